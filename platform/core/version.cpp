@@ -1,0 +1,3 @@
+namespace engine {
+const char* EngineName() { return "mergetd"; }
+}  // namespace engine
