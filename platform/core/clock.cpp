@@ -38,7 +38,9 @@ std::shared_ptr<IWallClock>& WallClockSlot() {
 }
 }  // namespace
 
-IWallClock& WallClock() { return *WallClockSlot(); }
+IWallClock& WallClock() {
+    return *WallClockSlot();
+}
 
 void SetWallClock(std::shared_ptr<IWallClock> clock) {
     WallClockSlot() = clock ? std::move(clock) : std::make_shared<SystemWallClock>();
