@@ -61,6 +61,9 @@ Engine::~Engine() {
     for (auto& op : m_AsyncLoads)
         if (op->m_Staged) UnloadScene(*op->m_Staged);
     m_AsyncLoads.clear();
+    // Owned systems go last, newest first: later ones may lean on earlier ones.
+    m_Systems.clear();
+    while (!m_OwnedSystems.empty()) m_OwnedSystems.pop_back();
     s_Engine = nullptr;
 }
 

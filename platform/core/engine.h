@@ -67,6 +67,24 @@ public:
     // --- systems ---
     void AddSystem(System* system);
     void RemoveSystem(System* system);
+    // A system the engine owns, made on first request (physics world, navigation, tweens...).
+    // It lives until the engine is destroyed, after the scenes are unloaded.
+    template <typename T>
+    T& Service() {
+        for (auto& s : m_OwnedSystems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        m_OwnedSystems.push_back(std::move(owned));
+        AddSystem(&ref);
+        return ref;
+    }
+    template <typename T>
+    T* FindService() const {
+        for (auto& s : m_OwnedSystems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
 
     // --- entities ---
     // A new empty entity in the scene being built, or the active scene.
@@ -179,6 +197,7 @@ private:
 
     std::unique_ptr<IFrameClock> m_Clock;
     std::vector<System*> m_Systems;
+    std::vector<std::unique_ptr<System>> m_OwnedSystems;
 
     std::map<std::string, SceneBuilder> m_SceneBuilders;
     std::unique_ptr<Scene> m_ActiveScene;
