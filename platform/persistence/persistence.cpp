@@ -20,7 +20,7 @@ Persistence& State() {
 
 }  // namespace
 
-void OpenPersistence(const std::filesystem::path& dataDir) {
+void OpenPersistence(const std::filesystem::path& dataDir, PreferencesStore::Options options) {
     ClosePersistence();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -28,7 +28,7 @@ void OpenPersistence(const std::filesystem::path& dataDir) {
         throw std::runtime_error("cannot create the data directory " + dataDir.string() + ": " +
                                  ec.message());
     }
-    auto prefs = std::make_unique<PreferencesStore>(dataDir / "prefs.sqlite");
+    auto prefs = std::make_unique<PreferencesStore>(dataDir / "prefs.sqlite", options);
     State().dataDir = dataDir;
     State().prefs = std::move(prefs);
 }

@@ -8,7 +8,8 @@ namespace engine {
 
 // Opens the persistent data directory (created when missing) and its preferences store,
 // "<dataDir>/prefs.sqlite". Closes what was open before.
-void OpenPersistence(const std::filesystem::path& dataDir);
+void OpenPersistence(const std::filesystem::path& dataDir,
+                     PreferencesStore::Options options = PreferencesStore::Options());
 // Closes the store (a no-op when nothing is open).
 void ClosePersistence();
 bool PersistenceIsOpen();
