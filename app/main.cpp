@@ -39,7 +39,12 @@ int main(int argc, char** argv) {
     }
     engine::Log::SetConsoleThreshold(options.verbose ? engine::LogLevel::Info
                                                      : engine::LogLevel::Warning);
-    if (!options.assetsDir.empty()) engine::Resources::SetAssetsRoot(options.assetsDir);
+    // The assets root: --assets, else the MERGETD_ASSETS setting, else the built-in default.
+    if (!options.assetsDir.empty()) {
+        engine::Resources::SetAssetsRoot(options.assetsDir);
+    } else if (const char* env = std::getenv("MERGETD_ASSETS"); env && *env) {
+        engine::Resources::SetAssetsRoot(env);
+    }
     if (options.seed) {
         engine::Random::Seed(*options.seed);
     } else {
