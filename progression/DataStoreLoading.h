@@ -1,9 +1,9 @@
 #pragma once
 #include <utility>
 
+#include "platform/core/log.h"
 #include "progression/FileSaver.h"
 #include "progression/SaveFileError.h"
-#include "progression/SaveLog.h"
 
 namespace Core::Data {
 
@@ -18,7 +18,7 @@ void LoadOrResetDataStore(FileSaver<T>& saver, T& store, SaveData&& saveData) {
         if (saver.Load(store)) return;
     } catch (const SaveFileError&) {
         saver.KeepAside();
-        SaveLog(SaveLogLevel::Warning, "Failed to load data, resetting");
+        engine::Log::Warning("Failed to load data, resetting");
     }
     store = T();
     std::forward<SaveData>(saveData)();

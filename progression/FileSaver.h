@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/log.h"
 #include "platform/persistence/file_operations.h"
 #include "platform/persistence/file_streams.h"
 #include "platform/persistence/persistence.h"
 #include "progression/IDataSaver.h"
 #include "progression/SaveFileError.h"
-#include "progression/SaveLog.h"
 
 namespace Core::Data {
 
@@ -29,7 +29,7 @@ public:
 
     // "{0}/{1}" of the persistent data directory and the base name.
     static std::string GetFinalSaveFilename(const std::string& baseFilename) {
-        return engine::PersistentDataPath() + "/" + baseFilename;
+        return engine::PersistentDataPath().string() + "/" + baseFilename;
     }
 
     const std::string& filename() const { return m_Filename; }
@@ -45,10 +45,10 @@ public:
         } catch (const engine::FileError& e) {
             if (e.code() == ENOENT) return false;
             m_KeepFileInPlace = true;
-            SaveLog(SaveLogLevel::Error,
-                    std::string("[GAME] Cannot keep the unreadable save file aside, so it will "
-                                "not be replaced: ") +
-                        e.what());
+            engine::Log::Error(
+                std::string("[GAME] Cannot keep the unreadable save file aside, so it will "
+                            "not be replaced: ") +
+                e.what());
             return false;
         }
     }

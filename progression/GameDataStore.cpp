@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/core/log.h"
 #include "progression/SaveFileError.h"
-#include "progression/SaveLog.h"
 
 namespace TowerDefense::Game {
 
 using Core::Data::Json;
 
 void GameDataStore::PreSave() {
-    Core::Data::SaveLog(Core::Data::SaveLogLevel::Info, "[GAME] Saving Game");
+    engine::Log::Info("[GAME] Saving Game");
 }
 
 void GameDataStore::PostLoad() {
-    Core::Data::SaveLog(Core::Data::SaveLogLevel::Info, "[GAME] Loaded Game");
+    engine::Log::Info("[GAME] Loaded Game");
 }
 
 void GameDataStore::CompleteLevel(const std::string& levelId, int starsEarned) {

@@ -80,7 +80,7 @@ std::string DeviceIdentifierFrom(const std::vector<std::filesystem::path>& machi
 std::string DeviceUniqueIdentifier() {
     std::lock_guard<std::mutex> lock(g_Mutex);
     if (g_Override) return *g_Override;
-    const std::string dataDir = PersistentDataPath();
+    const std::string dataDir = PersistentDataPath().string();
     if (!g_Cached || g_Cached->first != dataDir) {
         g_Cached.emplace(dataDir, DeviceIdentifierFrom(
                                       {"/etc/machine-id", "/var/lib/dbus/machine-id"}, dataDir));

@@ -38,15 +38,15 @@ void ClosePersistence() {
     State().dataDir.clear();
 }
 
-bool PersistenceIsOpen() {
+bool PersistenceOpen() {
     return State().prefs != nullptr;
 }
 
-std::string PersistentDataPath() {
+const std::filesystem::path& PersistentDataPath() {
     if (!State().prefs) {
         throw std::logic_error("no persistent data directory is open (call OpenPersistence first)");
     }
-    return State().dataDir.string();
+    return State().dataDir;
 }
 
 PreferencesStore& Prefs() {

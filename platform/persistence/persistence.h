@@ -12,11 +12,11 @@ void OpenPersistence(const std::filesystem::path& dataDir,
                      PreferencesStore::Options options = PreferencesStore::Options());
 // Closes the store (a no-op when nothing is open).
 void ClosePersistence();
-bool PersistenceIsOpen();
+bool PersistenceOpen();
 
-// The open data directory, as text (files in it are "{0}/{1}" of this and their name).
-// Throws std::logic_error when none is open.
-std::string PersistentDataPath();
+// The open data directory (files in it are "{0}/{1}" of this and their name). Throws
+// std::logic_error when none is open.
+const std::filesystem::path& PersistentDataPath();
 // The open preferences store. Throws std::logic_error when none is open.
 PreferencesStore& Prefs();
 

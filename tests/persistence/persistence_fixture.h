@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/persistence/device_id.h"
 #include "platform/persistence/file_operations.h"
 #include "platform/persistence/persistence.h"
-#include "progression/SaveLog.h"
 
 namespace mergetd_test {
 
@@ -66,11 +66,11 @@ protected:
         engine::OverrideDeviceUniqueIdentifier(std::string(kDeviceId));
         clock = std::make_shared<engine::ManualWallClock>();
         engine::SetWallClock(clock);
-        Core::Data::SetSaveLogSink(
-            [this](Core::Data::SaveLogLevel, std::string_view line) { log.emplace_back(line); });
+        m_Sink = engine::Log::AddSink(
+            [this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     }
     void TearDown() override {
-        Core::Data::SetSaveLogSink(nullptr);
+        engine::Log::RemoveSink(m_Sink);
         engine::SetFileOperations(nullptr);
         engine::SetWallClock(nullptr);
         engine::OverrideDeviceUniqueIdentifier(std::nullopt);
@@ -87,6 +87,9 @@ protected:
     std::filesystem::path dir;
     std::shared_ptr<engine::ManualWallClock> clock;
     std::vector<std::string> log;
+
+private:
+    int m_Sink = 0;
 };
 
 }  // namespace mergetd_test

@@ -151,7 +151,7 @@ TEST(Persistence, OpensTheDataDirectoryAndGuardsUseBeforeOpen) {
     const auto root = MakeTempDir("persistence");
     const auto dataDir = root / "nested" / "profile";
     engine::OpenPersistence(dataDir);
-    EXPECT_EQ(engine::PersistentDataPath(), dataDir.string());
+    EXPECT_EQ(engine::PersistentDataPath(), dataDir);
     engine::Prefs().SetInt("m_level", 3);
     engine::ClosePersistence();
     EXPECT_TRUE(std::filesystem::exists(dataDir / "prefs.sqlite"));

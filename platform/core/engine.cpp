@@ -1,0 +1,562 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace {
+Engine* s_Engine = nullptr;
+}
+
+// ---------------------------------------------------------------- Time
+
+float Time::deltaTime() {
+    return Engine::instance().deltaTime();
+}
+float Time::unscaledDeltaTime() {
+    return Engine::instance().unscaledDeltaTime();
+}
+double Time::time() {
+    return Engine::instance().time();
+}
+double Time::unscaledTime() {
+    return Engine::instance().unscaledTime();
+}
+float Time::timeScale() {
+    return Engine::instance().timeScale();
+}
+void Time::SetTimeScale(float scale) {
+    Engine::instance().SetTimeScale(scale);
+}
+float Time::fixedDeltaTime() {
+    return Engine::instance().fixedDeltaTime();
+}
+int Time::frameCount() {
+    return Engine::instance().frameCount();
+}
+
+// ---------------------------------------------------------------- Engine
+
+Engine::Engine(std::unique_ptr<IFrameClock> clock)
+    : m_Clock(clock ? std::move(clock) : std::make_unique<FixedFrameClock>()) {
+    if (s_Engine) throw std::logic_error("Engine: only one engine may exist at a time");
+    s_Engine = this;
+    m_ActiveScene = std::make_unique<Scene>("Untitled");
+    m_ActiveScene->m_Activated = true;
+    m_Survivors = std::make_unique<Scene>("Survivors");
+    m_Survivors->m_Activated = true;
+    m_Ticks.reserve(1024);
+    m_LateTicks.reserve(256);
+    m_PhysicsSteps.reserve(256);
+    m_Calls.reserve(256);
+    m_DueScratch.reserve(256);
+}
+
+Engine::~Engine() {
+    UnloadScene(*m_ActiveScene);
+    UnloadScene(*m_Survivors);
+    for (auto& op : m_AsyncLoads)
+        if (op->m_Staged) UnloadScene(*op->m_Staged);
+    m_AsyncLoads.clear();
+    // Owned systems go last, newest first: later ones may lean on earlier ones.
+    m_Systems.clear();
+    while (!m_OwnedSystems.empty()) m_OwnedSystems.pop_back();
+    s_Engine = nullptr;
+}
+
+Engine& Engine::instance() {
+    if (!s_Engine) throw std::logic_error("Engine: no engine exists");
+    return *s_Engine;
+}
+
+bool Engine::exists() {
+    return s_Engine != nullptr;
+}
+
+void Engine::SetFrameClock(std::unique_ptr<IFrameClock> clock) {
+    if (clock) m_Clock = std::move(clock);
+}
+
+void Engine::AddSystem(System* system) {
+    if (std::find(m_Systems.begin(), m_Systems.end(), system) == m_Systems.end())
+        m_Systems.push_back(system);
+}
+
+void Engine::RemoveSystem(System* system) {
+    std::erase(m_Systems, system);
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::RunFrame() {
+    m_InFrame = true;
+    double raw = m_Clock->NextFrameDelta();
+    if (raw < 0) raw = 0;
+    const float unscaled = static_cast<float>(std::min<double>(raw, maximumDeltaTime));
+    m_UnscaledDelta = unscaled;
+    m_Delta = unscaled * m_TimeScale;
+    m_Time += m_Delta;
+    m_UnscaledTime += unscaled;
+    ++m_FrameCount;
+
+    for (System* s : m_Systems) s->PollInput();
+
+    // Fixed steps in scaled time; a long frame runs a bounded number of them.
+    m_FixedAccumulator += m_Delta;
+    int steps = 0;
+    while (m_FixedAccumulator + 1e-7 >= m_FixedDelta && steps < m_MaxPhysicsStepsPerFrame) {
+        m_InPhysics = true;
+        const size_t n = m_PhysicsSteps.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = m_PhysicsSteps[i]; c && c->m_Started) c->OnPhysicsStep();
+        for (System* s : m_Systems) s->PhysicsStep(m_FixedDelta);
+        m_InPhysics = false;
+        m_FixedAccumulator -= m_FixedDelta;
+        ++steps;
+    }
+    if (steps == m_MaxPhysicsStepsPerFrame && m_FixedAccumulator > m_FixedDelta)
+        m_FixedAccumulator = m_FixedDelta;
+    if (m_PhysicsHoles) Compact(m_PhysicsSteps, &Component::m_PhysicsIndex, m_PhysicsHoles);
+
+    RunStarts();
+
+    {
+        const size_t n = m_Ticks.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = m_Ticks[i]; c && c->m_Started) c->OnTick();
+        if (m_TickHoles) Compact(m_Ticks, &Component::m_TickIndex, m_TickHoles);
+    }
+
+    RunDueCalls();
+
+    for (System* s : m_Systems) s->NavigationUpdate(m_Delta);
+    for (System* s : m_Systems) s->PresentationUpdate(m_Delta, m_UnscaledDelta);
+
+    {
+        const size_t n = m_LateTicks.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = m_LateTicks[i]; c && c->m_Started) c->OnLateTick();
+        if (m_LateHoles) Compact(m_LateTicks, &Component::m_LateIndex, m_LateHoles);
+    }
+
+    ProcessDestroyQueue();
+    ProcessSceneLoads();
+
+    for (System* s : m_Systems) s->Render();
+    m_InFrame = false;
+}
+
+void Engine::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) RunFrame();
+}
+
+void Engine::RunSeconds(double gameSeconds) {
+    const double end = m_Time + gameSeconds - 1e-9;
+    int guard = 0;
+    while (m_Time < end) {
+        RunFrame();
+        // A paused game (time scale 0) would never get there.
+        if (m_Delta <= 0 && ++guard > 100000) break;
+    }
+}
+
+void Engine::RunStarts() {
+    if (m_PendingStarts.empty()) return;
+    m_StartScratch.clear();
+    m_StartScratch.swap(m_PendingStarts);
+    for (const Ref<Component>& ref : m_StartScratch) {
+        Component* c = ref.get();
+        if (c && c->m_Active && !c->m_Started) {
+            c->m_Started = true;
+            c->OnBeforeFirstTick();
+        }
+    }
+    m_StartScratch.clear();
+}
+
+void Engine::QueueStart(Component& c) {
+    m_PendingStarts.emplace_back(&c);
+}
+
+void Engine::RegisterHooks(Component& c) {
+    if ((c.m_Hooks & kHookTick) && c.m_TickIndex < 0) {
+        c.m_TickIndex = static_cast<int>(m_Ticks.size());
+        m_Ticks.push_back(&c);
+    }
+    if ((c.m_Hooks & kHookLateTick) && c.m_LateIndex < 0) {
+        c.m_LateIndex = static_cast<int>(m_LateTicks.size());
+        m_LateTicks.push_back(&c);
+    }
+    if ((c.m_Hooks & kHookPhysicsStep) && c.m_PhysicsIndex < 0) {
+        c.m_PhysicsIndex = static_cast<int>(m_PhysicsSteps.size());
+        m_PhysicsSteps.push_back(&c);
+    }
+}
+
+void Engine::UnregisterHooks(Component& c) {
+    if (c.m_TickIndex >= 0) {
+        m_Ticks[c.m_TickIndex] = nullptr;
+        c.m_TickIndex = -1;
+        m_TickHoles = true;
+    }
+    if (c.m_LateIndex >= 0) {
+        m_LateTicks[c.m_LateIndex] = nullptr;
+        c.m_LateIndex = -1;
+        m_LateHoles = true;
+    }
+    if (c.m_PhysicsIndex >= 0) {
+        m_PhysicsSteps[c.m_PhysicsIndex] = nullptr;
+        c.m_PhysicsIndex = -1;
+        m_PhysicsHoles = true;
+    }
+}
+
+void Engine::Compact(std::vector<Component*>& list, int Component::*index, bool& holes) {
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (Component* c = list[i]) {
+            c->*index = static_cast<int>(out);
+            list[out++] = c;
+        }
+    }
+    list.resize(out);
+    holes = false;
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::SetName(PendingCall& call, std::string_view name) {
+    const size_t n = std::min(name.size(), sizeof(call.name) - 1);
+    std::memcpy(call.name, name.data(), n);
+    call.name[n] = '\0';
+}
+
+void Engine::CancelInvoke(const Component* target, std::string_view name) {
+    std::erase_if(m_Calls, [&](const PendingCall& c) {
+        return c.target.get() == target && name == std::string_view(c.name);
+    });
+}
+
+void Engine::CancelInvoke(const Component* target) {
+    std::erase_if(m_Calls, [&](const PendingCall& c) {
+        Component* t = c.target.get();
+        return t == target || t == nullptr;
+    });
+}
+
+bool Engine::IsInvoking(const Component* target, std::string_view name) const {
+    for (const PendingCall& c : m_Calls)
+        if (c.target.get() == target && name == std::string_view(c.name)) return true;
+    return false;
+}
+
+void Engine::RunDueCalls() {
+    if (m_Calls.empty()) return;
+    m_DueScratch.clear();
+    for (const PendingCall& c : m_Calls)
+        if (c.due <= m_Time + 1e-9) m_DueScratch.push_back(c);
+    if (m_DueScratch.empty()) return;
+    std::erase_if(m_Calls, [this](const PendingCall& c) { return c.due <= m_Time + 1e-9; });
+    std::sort(m_DueScratch.begin(), m_DueScratch.end(),
+              [](const PendingCall& a, const PendingCall& b) {
+                  return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+              });
+    for (const PendingCall& c : m_DueScratch) {
+        Component* target = c.target.get();
+        if (target && !target->m_Destroyed) c.thunk(target, c.method);
+    }
+    m_DueScratch.clear();
+}
+
+// ---------------------------------------------------------------- entities
+
+Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
+    std::unique_ptr<Entity> e(new Entity());
+    e->name = name;
+    Entity* raw = e.get();
+    if (parent) {
+        Entity& p = parent->entity();
+        raw->m_Parent = &p;
+        p.m_Children.push_back(std::move(e));
+        parent->MarkDirty();
+    } else {
+        Scene& scene = BuildTarget();
+        raw->m_Scene = &scene;
+        scene.m_Roots.push_back(std::move(e));
+    }
+    raw->RefreshActive();
+    return raw;
+}
+
+Entity* Engine::Instantiate(const Template& t, Transform* parent) {
+    std::unique_ptr<Entity> e(new Entity());
+    e->name = t.name;
+    e->m_SourceTemplate = &t;
+    e->m_Constructing = true;
+    Entity* raw = e.get();
+    if (parent) {
+        Entity& p = parent->entity();
+        raw->m_Parent = &p;
+        p.m_Children.push_back(std::move(e));
+    } else {
+        Scene& scene = BuildTarget();
+        raw->m_Scene = &scene;
+        scene.m_Roots.push_back(std::move(e));
+    }
+    t.build()(*raw);
+    raw->m_Constructing = false;
+    raw->transform().MarkDirty();
+    raw->RefreshActive();
+    return raw;
+}
+
+Entity* Engine::Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                            Transform* parent) {
+    // Placed before activation so that creation hooks see the final pose.
+    std::unique_ptr<Entity> e(new Entity());
+    e->name = t.name;
+    e->m_SourceTemplate = &t;
+    e->m_Constructing = true;
+    Entity* raw = e.get();
+    if (parent) {
+        Entity& p = parent->entity();
+        raw->m_Parent = &p;
+        p.m_Children.push_back(std::move(e));
+    } else {
+        Scene& scene = BuildTarget();
+        raw->m_Scene = &scene;
+        scene.m_Roots.push_back(std::move(e));
+    }
+    t.build()(*raw);
+    raw->transform().SetPositionAndRotation(position, rotation);
+    raw->m_Constructing = false;
+    raw->RefreshActive();
+    return raw;
+}
+
+Component* Engine::InstantiateComponent(const Component* proto, Transform* parent) {
+    if (!proto) throw std::invalid_argument("Instantiate: the prototype component is null");
+    // The path from the prototype root to the component, replayed on the copy.
+    std::vector<int> childPath;
+    const Entity* e = &proto->entity();
+    while (e->parent()) {
+        const auto& siblings = e->parent()->children();
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].get() == e) childPath.push_back(static_cast<int>(i));
+        e = e->parent();
+    }
+    const Template* t = e->m_PrototypeOf;
+    if (!t)
+        throw std::invalid_argument("Instantiate: '" + proto->entity().name +
+                                    "' is not part of a template prototype");
+    int componentIndex = -1;
+    const auto& comps = proto->entity().components();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == proto) componentIndex = static_cast<int>(i);
+
+    Entity* copy = Instantiate(*t, parent);
+    Entity* at = copy;
+    for (auto it = childPath.rbegin(); it != childPath.rend() && at; ++it)
+        at = *it < static_cast<int>(at->children().size()) ? at->children()[*it].get() : nullptr;
+    if (!at) return nullptr;
+    if (componentIndex < 0) return &at->transform();
+    return componentIndex < static_cast<int>(at->components().size())
+               ? at->components()[componentIndex].get()
+               : nullptr;
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || object->m_DestroyRequested) return;
+    object->m_DestroyRequested = true;
+    m_DestroyQueue.emplace_back(object);
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    if (!object) return;
+    object->m_DestroyRequested = true;
+    DestroyNow(object);
+}
+
+void Engine::ProcessDestroyQueue() {
+    int rounds = 0;
+    while (!m_DestroyQueue.empty() && rounds++ < 64) {
+        m_DestroyScratch.clear();
+        m_DestroyScratch.swap(m_DestroyQueue);
+        for (const Ref<Object>& ref : m_DestroyScratch)
+            if (Object* o = ref.get()) DestroyNow(o);
+        m_DestroyScratch.clear();
+    }
+}
+
+void Engine::NotifyDestroyed(Entity& e) {
+    for (System* s : m_Systems) s->OnEntityDestroyed(e);
+    for (const auto& child : e.children()) NotifyDestroyed(*child);
+}
+
+void Engine::DestroyNow(Object* object) {
+    if (auto* e = dynamic_cast<Entity*>(object)) {
+        if (e->m_HooksDone) return;
+        if (e->m_ActiveInHierarchy) e->SetHierarchyActive(false);
+        e->RunDestroyHooks();
+        NotifyDestroyed(*e);
+        std::unique_ptr<Entity> owned;
+        if (e->m_Parent) {
+            owned = TakeOwned(e->m_Parent->m_Children, e);
+        } else if (e->m_Scene) {
+            owned = TakeOwned(e->m_Scene->m_Roots, e);
+        }
+        return;  // owned goes out of scope here and frees the tree
+    }
+    if (auto* t = dynamic_cast<Transform*>(object)) {
+        DestroyNow(&t->entity());
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(object)) {
+        Entity& owner = c->entity();
+        if (c->m_Active) {
+            c->m_Active = false;
+            UnregisterHooks(*c);
+            c->OnDeactivate();
+        }
+        CancelInvoke(c);
+        if (c->m_Created && !c->m_Destroyed) {
+            c->m_Destroyed = true;
+            c->OnDestroy();
+        }
+        c->m_Destroyed = true;
+        auto& comps = owner.m_Components;
+        for (auto it = comps.begin(); it != comps.end(); ++it) {
+            if (it->get() == c) {
+                comps.erase(it);
+                break;
+            }
+        }
+        return;
+    }
+    throw std::invalid_argument("Destroy: '" + object->name + "' is not an entity or component");
+}
+
+std::unique_ptr<Entity> Engine::TakeOwned(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == e) {
+            std::unique_ptr<Entity> owned = std::move(*it);
+            list.erase(it);
+            return owned;
+        }
+    }
+    return nullptr;
+}
+
+Entity* Engine::Find(const std::string& name) const {
+    Entity* found = nullptr;
+    ForEachEntity([&](Entity& e) {
+        if (!found && e.activeInHierarchy() && e.name == name) found = &e;
+    });
+    return found;
+}
+
+void Engine::ForEachEntity(const std::function<void(Entity&)>& fn) const {
+    std::function<void(Entity&)> walk = [&](Entity& e) {
+        fn(e);
+        for (size_t i = 0; i < e.children().size(); ++i) walk(*e.children()[i]);
+    };
+    for (Scene* s : {m_ActiveScene.get(), m_Survivors.get()})
+        for (size_t i = 0; i < s->m_Roots.size(); ++i) walk(*s->m_Roots[i]);
+}
+
+size_t Engine::entityCount() const {
+    size_t n = 0;
+    ForEachEntity([&](Entity&) { ++n; });
+    return n;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    m_SceneBuilders[name] = std::move(builder);
+}
+
+bool Engine::HasScene(const std::string& name) const {
+    return m_SceneBuilders.count(name) > 0;
+}
+
+void Engine::BuildInto(Scene& scene, const std::string& name) {
+    auto it = m_SceneBuilders.find(name);
+    if (it == m_SceneBuilders.end())
+        throw std::invalid_argument("LoadScene: no scene named '" + name + "'");
+    Scene* previous = m_BuildScene;
+    m_BuildScene = &scene;
+    try {
+        it->second(scene);
+    } catch (...) {
+        m_BuildScene = previous;
+        throw;
+    }
+    m_BuildScene = previous;
+}
+
+void Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) throw std::invalid_argument("LoadScene: no scene named '" + name + "'");
+    if (m_InFrame) {
+        m_PendingLoad = name;
+        return;
+    }
+    auto next = std::make_unique<Scene>(name);
+    BuildInto(*next, name);
+    SwitchTo(std::move(next));
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) {
+    if (!HasScene(name))
+        throw std::invalid_argument("LoadSceneAsync: no scene named '" + name + "'");
+    auto op = std::make_shared<AsyncOperation>();
+    op->m_Scene = name;
+    m_AsyncLoads.push_back(op);
+    return op;
+}
+
+void Engine::ProcessSceneLoads() {
+    if (!m_PendingLoad.empty()) {
+        const std::string name = std::move(m_PendingLoad);
+        m_PendingLoad.clear();
+        auto next = std::make_unique<Scene>(name);
+        BuildInto(*next, name);
+        SwitchTo(std::move(next));
+    }
+    if (m_AsyncLoads.empty()) return;
+    std::shared_ptr<AsyncOperation> op = m_AsyncLoads.front();
+    if (!op->m_Staged) {
+        // Building happens over the first frames of the operation; activation waits for leave.
+        op->m_Staged = std::make_unique<Scene>(op->m_Scene);
+        BuildInto(*op->m_Staged, op->m_Scene);
+        op->m_Progress = 0.9f;
+        return;
+    }
+    if (!op->allowSceneActivation) return;
+    m_AsyncLoads.erase(m_AsyncLoads.begin());
+    SwitchTo(std::move(op->m_Staged));
+    op->m_Progress = 1.0f;
+    op->m_Done = true;
+}
+
+void Engine::UnloadScene(Scene& scene) {
+    while (!scene.m_Roots.empty()) {
+        Entity* e = scene.m_Roots.back().get();
+        DestroyNow(e);
+        // DestroyNow removes the root; guard against a root that refused to leave.
+        if (!scene.m_Roots.empty() && scene.m_Roots.back().get() == e) scene.m_Roots.pop_back();
+    }
+}
+
+void Engine::SwitchTo(std::unique_ptr<Scene> next) {
+    UnloadScene(*m_ActiveScene);
+    m_ActiveScene = std::move(next);
+    m_ActiveScene->m_Activated = true;
+    for (size_t i = 0; i < m_ActiveScene->m_Roots.size(); ++i)
+        m_ActiveScene->m_Roots[i]->RefreshActive();
+}
+
+}  // namespace engine

@@ -1,0 +1,363 @@
+#include "platform/core/entity.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+#include <stdexcept>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const {
+    return m_Entity->transform();
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (m_Enabled == enabled) return;
+    m_Enabled = enabled;
+    if (!m_Entity || !m_Entity->activeInHierarchy() || m_Destroyed) return;
+    Engine& engine = Engine::instance();
+    if (enabled && !m_Active && m_Created) {
+        m_Active = true;
+        engine.RegisterHooks(*this);
+        if (!m_Started) engine.QueueStart(*this);
+        OnActivate();
+    } else if (!enabled && m_Active) {
+        m_Active = false;
+        engine.UnregisterHooks(*this);
+        OnDeactivate();
+    }
+}
+
+// ---------------------------------------------------------------- Transform
+
+void Transform::MarkDirty() {
+    m_Dirty = true;
+    ++m_WorldVersion;
+    for (const auto& child : entity().children()) child->m_Transform->MarkDirty();
+}
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    m_LocalPosition = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const glm::quat& r) {
+    m_LocalRotation = glm::normalize(r);
+    MarkDirty();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+    m_LocalScale = s;
+    MarkDirty();
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    if (m_Dirty) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
+                          glm::toMat4(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
+        const Transform* p = parent();
+        m_World = p ? p->localToWorldMatrix() * local : local;
+        m_Dirty = false;
+    }
+    return m_World;
+}
+
+glm::vec3 Transform::position() const {
+    return glm::vec3(localToWorldMatrix()[3]);
+}
+
+glm::quat Transform::rotation() const {
+    const Transform* p = parent();
+    return p ? p->rotation() * m_LocalRotation : m_LocalRotation;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p ? p->lossyScale() * m_LocalScale : m_LocalScale;
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    const Transform* par = parent();
+    m_LocalPosition =
+        par ? glm::vec3(glm::inverse(par->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
+    MarkDirty();
+}
+
+void Transform::SetRotation(const glm::quat& r) {
+    const Transform* par = parent();
+    m_LocalRotation = glm::normalize(par ? glm::inverse(par->rotation()) * r : r);
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
+    SetRotation(r);
+    SetPosition(p);
+}
+
+glm::vec3 Transform::eulerAngles() const {
+    return glm::degrees(glm::eulerAngles(rotation()));
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(glm::quat(glm::radians(degrees)));
+}
+
+glm::vec3 Transform::forward() const {
+    return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
+
+void Transform::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
+    glm::vec3 dir = worldTarget - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    dir = glm::normalize(dir);
+    glm::vec3 up = worldUp;
+    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    SetRotation(glm::quatLookAtLH(dir, up));
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(world, 1.0f));
+}
+glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
+    return rotation() * local;
+}
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& world) const {
+    return glm::inverse(rotation()) * world;
+}
+
+Transform* Transform::parent() const {
+    Entity* p = entity().parent();
+    return p ? &p->transform() : nullptr;
+}
+
+int Transform::childCount() const {
+    return static_cast<int>(entity().children().size());
+}
+
+Transform* Transform::GetChild(int index) const {
+    const auto& c = entity().children();
+    if (index < 0 || index >= static_cast<int>(c.size())) return nullptr;
+    return &c[index]->transform();
+}
+
+namespace {
+std::unique_ptr<Entity> TakeFrom(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == e) {
+            std::unique_ptr<Entity> owned = std::move(*it);
+            list.erase(it);
+            return owned;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    Entity& self = entity();
+    Entity* target = newParent ? &newParent->entity() : nullptr;
+    if (target == self.m_Parent) return;
+    for (Entity* a = target; a; a = a->m_Parent)
+        if (a == &self)
+            throw std::invalid_argument("SetParent: '" + self.name +
+                                        "' cannot become a child of its own descendant");
+
+    const glm::vec3 worldPos = position();
+    const glm::quat worldRot = rotation();
+    const glm::vec3 worldScale = lossyScale();
+
+    Scene* scene = self.scene();
+    std::unique_ptr<Entity> owned = self.m_Parent
+                                        ? TakeFrom(self.m_Parent->m_Children, &self)
+                                        : (scene ? TakeFrom(scene->m_Roots, &self) : nullptr);
+    if (!owned) throw std::logic_error("SetParent: entity '" + self.name + "' has no owner");
+
+    if (target) {
+        self.m_Parent = target;
+        self.m_Scene = nullptr;
+        target->m_Children.push_back(std::move(owned));
+    } else {
+        self.m_Parent = nullptr;
+        Scene* home = scene ? scene : &Engine::instance().activeScene();
+        self.m_Scene = home;
+        home->m_Roots.push_back(std::move(owned));
+    }
+
+    if (worldPositionStays) {
+        const Transform* p = parent();
+        if (p) {
+            m_LocalPosition =
+                glm::vec3(glm::inverse(p->localToWorldMatrix()) * glm::vec4(worldPos, 1));
+            m_LocalRotation = glm::normalize(glm::inverse(p->rotation()) * worldRot);
+            const glm::vec3 ps = p->lossyScale();
+            m_LocalScale =
+                glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                          ps.z != 0 ? worldScale.z / ps.z : 0);
+        } else {
+            m_LocalPosition = worldPos;
+            m_LocalRotation = worldRot;
+            m_LocalScale = worldScale;
+        }
+    }
+    MarkDirty();
+    self.RefreshActive();
+}
+
+// ---------------------------------------------------------------- Entity
+
+Entity::Entity() {
+    m_TransformOwner = std::make_unique<Transform>();
+    m_Transform = m_TransformOwner.get();
+    m_Transform->m_Entity = this;
+    m_Transform->m_Created = true;
+}
+
+Entity::~Entity() {
+    // Children first, then components, then the transform they may still read.
+    m_Children.clear();
+    m_Components.clear();
+    m_TransformOwner.reset();
+}
+
+Scene* Entity::scene() const {
+    const Entity* e = this;
+    while (e->m_Parent) e = e->m_Parent;
+    return e->m_Scene;
+}
+
+bool Entity::isPrototype() const {
+    const Entity* e = this;
+    while (e->m_Parent) e = e->m_Parent;
+    return e->m_PrototypeOf != nullptr;
+}
+
+void Entity::SetActive(bool active) {
+    if (m_ActiveSelf == active) return;
+    m_ActiveSelf = active;
+    RefreshActive();
+}
+
+bool Entity::DesiredActive() const {
+    if (!m_ActiveSelf || m_Constructing || m_HooksDone) return false;
+    if (m_Parent) return m_Parent->m_ActiveInHierarchy;
+    return m_Scene && m_Scene->m_Activated;
+}
+
+void Entity::RefreshActive() {
+    const bool want = DesiredActive();
+    if (want != m_ActiveInHierarchy) SetHierarchyActive(want);
+}
+
+void Entity::SetHierarchyActive(bool active) {
+    Engine& engine = Engine::instance();
+    m_ActiveInHierarchy = active;
+    if (active) {
+        // Hooks may add components or change this entity's state: re-check on every step.
+        for (size_t i = 0; i < m_Components.size() && m_ActiveInHierarchy; ++i) {
+            Component* c = m_Components[i].get();
+            if (c->m_Destroyed) continue;
+            if (!c->m_Created) {
+                c->m_Created = true;
+                c->OnCreate();
+            }
+            if (m_ActiveInHierarchy && c->m_Enabled && !c->m_Active && !c->m_Destroyed) {
+                c->m_Active = true;
+                engine.RegisterHooks(*c);
+                if (!c->m_Started) engine.QueueStart(*c);
+                c->OnActivate();
+            }
+        }
+    } else {
+        for (size_t i = 0; i < m_Components.size() && !m_ActiveInHierarchy; ++i) {
+            Component* c = m_Components[i].get();
+            if (c->m_Active) {
+                c->m_Active = false;
+                engine.UnregisterHooks(*c);
+                c->OnDeactivate();
+            }
+        }
+    }
+    if (m_ActiveInHierarchy != active) return;  // a hook flipped it back; that call did the rest
+    for (size_t i = 0; i < m_Children.size(); ++i) m_Children[i]->RefreshActive();
+}
+
+void Entity::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->m_Entity = this;
+    raw->name = name;
+    m_Components.push_back(std::move(c));
+    if (m_ActiveInHierarchy) {
+        raw->m_Created = true;
+        raw->OnCreate();
+        if (m_ActiveInHierarchy && raw->m_Enabled && !raw->m_Active && !raw->m_Destroyed) {
+            Engine& engine = Engine::instance();
+            raw->m_Active = true;
+            engine.RegisterHooks(*raw);
+            engine.QueueStart(*raw);
+            raw->OnActivate();
+        }
+    }
+}
+
+void Entity::RunDestroyHooks() {
+    Engine& engine = Engine::instance();
+    m_HooksDone = true;
+    for (size_t i = 0; i < m_Components.size(); ++i) {
+        Component* c = m_Components[i].get();
+        engine.CancelInvoke(c);
+        if (c->m_Created && !c->m_Destroyed) {
+            c->m_Destroyed = true;
+            c->OnDestroy();
+        }
+        c->m_Destroyed = true;
+    }
+    for (size_t i = 0; i < m_Children.size(); ++i) m_Children[i]->RunDestroyHooks();
+}
+
+Entity* Entity::FindChild(const std::string& path) const {
+    const size_t slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    for (const auto& child : m_Children) {
+        if (child->name == head) {
+            if (slash == std::string::npos) return child.get();
+            if (Entity* e = child->FindChild(path.substr(slash + 1))) return e;
+        }
+    }
+    if (slash == std::string::npos) {
+        for (const auto& child : m_Children)
+            if (Entity* e = child->FindChild(path)) return e;
+    }
+    return nullptr;
+}
+
+void Entity::DontDestroyOnLoad() {
+    Entity* root = this;
+    while (root->m_Parent) root = root->m_Parent;
+    Engine& engine = Engine::instance();
+    Scene* from = root->m_Scene;
+    Scene* to = &engine.survivorScene();
+    if (!from || from == to) return;
+    std::unique_ptr<Entity> owned = TakeFrom(from->m_Roots, root);
+    if (!owned) return;
+    root->m_Scene = to;
+    to->m_Roots.push_back(std::move(owned));
+    root->RefreshActive();
+}
+
+Entity* Entity::CreateChild(const std::string& childName) {
+    return Engine::instance().CreateEntity(childName, m_Transform);
+}
+
+}  // namespace engine

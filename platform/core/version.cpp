@@ -1,3 +1,0 @@
-namespace engine {
-const char* EngineName() { return "mergetd"; }
-}  // namespace engine

@@ -1,0 +1,310 @@
+#include "platform/core/engine.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "tests/support/fixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_Trace = nullptr;
+
+class Recorder : public Component {
+public:
+    std::string tag = "r";
+    void Note(const char* what) {
+        if (g_Trace) g_Trace->push_back(tag + ":" + what);
+    }
+    void OnCreate() override { Note("create"); }
+    void OnActivate() override { Note("activate"); }
+    void OnBeforeFirstTick() override { Note("first"); }
+    void OnTick() override { Note("tick"); }
+    void OnLateTick() override { Note("late"); }
+    void OnDeactivate() override { Note("deactivate"); }
+    void OnDestroy() override { Note("destroy"); }
+};
+
+// Creates a recorder on a new entity during its own first tick.
+class Spawner : public Component {
+public:
+    bool spawned = false;
+    const Template* what = nullptr;
+    void OnTick() override {
+        if (spawned) return;
+        spawned = true;
+        Engine::instance().Instantiate(*what);
+    }
+};
+
+class HookTest : public mergetd::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_Trace = &trace;
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        g_Trace = nullptr;
+    }
+    std::vector<std::string> trace;
+};
+
+TEST_F(HookTest, HookOrderForEntitiesCreatedBeforeAndDuringAFrame) {
+    Template t("thing", [](Entity& e) { e.AddComponent<Recorder>()->tag = "a"; });
+    Entity* a = engine->Instantiate(t);
+    Template late("late", [](Entity& e) { e.AddComponent<Recorder>()->tag = "late"; });
+    engine->CreateEntity("spawner")->AddComponent<Spawner>()->what = &late;
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:create", "a:activate"}));
+    RunFrames(2);
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"a:create", "a:activate", "a:first", "a:tick",
+                                        "late:create", "late:activate", "a:late", "late:first",
+                                        "a:tick", "late:tick", "a:late", "late:late"}));
+    trace.clear();
+    a->SetActive(false);
+    engine->Destroy(a);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:deactivate"}));
+    RunFrames(1);
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"a:deactivate", "late:tick", "late:late", "a:destroy"}));
+}
+
+TEST_F(HookTest, InactiveTemplateRootRunsNoHooksUntilActivated) {
+    Template t("off", [](Entity& e) {
+        e.AddComponent<Recorder>();
+        e.SetActive(false);
+    });
+    Entity* e = engine->Instantiate(t);
+    RunFrames(1);
+    EXPECT_TRUE(trace.empty());
+    e->SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:create", "r:activate"}));
+    // The prototype is inert: reading it runs nothing.
+    trace.clear();
+    EXPECT_NE(t.GetPrototypeComponent<Recorder>(), nullptr);
+    RunFrames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:first", "r:tick", "r:late"}));
+}
+
+TEST_F(HookTest, DisablingAComponentStopsItsTicks) {
+    auto* r = engine->CreateEntity("e")->AddComponent<Recorder>();
+    RunFrames(1);
+    trace.clear();
+    r->SetEnabled(false);
+    RunFrames(2);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:deactivate"}));
+}
+
+TEST_F(HookTest, DeactivatingAParentDeactivatesItsSubtree) {
+    Entity* root = engine->CreateEntity("root");
+    Entity* child = root->CreateChild("child");
+    child->AddComponent<Recorder>()->tag = "c";
+    trace.clear();
+    root->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_EQ(trace, (std::vector<std::string>{"c:deactivate"}));
+    root->SetActive(true);
+    EXPECT_EQ(trace.back(), "c:activate");
+}
+
+TEST_F(HookTest, ReferenceReadsNullOnlyAfterTheEndOfTheFrame) {
+    Entity* e = engine->CreateEntity("victim");
+    Ref<Entity> ref(e);
+    Ref<Recorder> cref(e->AddComponent<Recorder>());
+    engine->Destroy(e);
+    EXPECT_TRUE(ref);
+    EXPECT_TRUE(e->IsDestroyRequested());
+    RunFrames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST_F(HookTest, InstanceIdsAreUnique) {
+    Entity* a = engine->CreateEntity("a");
+    Entity* b = engine->CreateEntity("b");
+    EXPECT_NE(a->GetInstanceID(), b->GetInstanceID());
+    const int id = a->GetInstanceID();
+    engine->DestroyImmediate(a);
+    EXPECT_NE(engine->CreateEntity("c")->GetInstanceID(), id);
+}
+
+// ------------------------------------------------------------------ events
+
+struct Listener : Component {
+    int calls = 0;
+    int sum = 0;
+    void OnValue(int v) {
+        ++calls;
+        sum += v;
+    }
+};
+
+TEST_F(HookTest, EventHandlersAddedTwiceRunTwiceAndDestroyedSubscribersAreSkipped) {
+    Event<int> ev;
+    auto* a = engine->CreateEntity("a")->AddComponent<Listener>();
+    auto* b = engine->CreateEntity("b")->AddComponent<Listener>();
+    ev.Subscribe(a, &Listener::OnValue);
+    ev.Subscribe(a, &Listener::OnValue);
+    ev.Subscribe(b, &Listener::OnValue);
+    ev.Raise(2);
+    EXPECT_EQ(a->calls, 2);
+    ev.Unsubscribe(a, &Listener::OnValue);
+    ev.Raise(1);
+    EXPECT_EQ(a->calls, 3);
+    EXPECT_EQ(b->calls, 2);
+    Ref<Listener> aref(a);
+    engine->Destroy(&a->entity());
+    RunFrames(1);
+    ASSERT_FALSE(aref);
+    ev.Raise(1);  // must not touch the freed listener
+    EXPECT_EQ(b->calls, 3);
+}
+
+TEST_F(HookTest, RaisingWorksOnASnapshot) {
+    Event<> ev;
+    int later = 0;
+    int id = 0;
+    id = ev.Subscribe([&] {
+        ev.Subscribe([&] { ++later; });
+        ev.Unsubscribe(id);
+    });
+    ev.Raise();
+    EXPECT_EQ(later, 0);
+    ev.Raise();
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(ev.SubscriberCount(), 1u);
+}
+
+// ------------------------------------------------------------------ delayed calls
+
+struct Delayed : Component {
+    int fired = 0;
+    double at = -1;
+    void Fire() {
+        ++fired;
+        at = Time::time();
+    }
+};
+
+TEST_F(HookTest, DelayedCallsFollowTheTimeScaleAndDieWithTheirComponent) {
+    auto* d = engine->CreateEntity("d")->AddComponent<Delayed>();
+    engine->Invoke(d, "Fire", &Delayed::Fire, 1.0f);
+    EXPECT_TRUE(engine->IsInvoking(d, "Fire"));
+    RunSeconds(0.5);
+    engine->SetTimeScale(0);
+    RunFrames(120);  // paused: two real seconds do not count
+    EXPECT_EQ(d->fired, 0);
+    engine->SetTimeScale(2);
+    RunFrames(14);  // 14 frames at twice the speed = 0.4667 s
+    EXPECT_EQ(d->fired, 0);
+    RunFrames(2);
+    EXPECT_EQ(d->fired, 1);
+    EXPECT_GE(d->at, 1.0);
+
+    engine->Invoke(d, "Fire", &Delayed::Fire, 1.0f);
+    engine->CancelInvoke(d, "Fire");
+    RunSeconds(2);
+    EXPECT_EQ(d->fired, 1);
+
+    engine->Invoke(d, "Fire", &Delayed::Fire, 0.5f);
+    engine->Destroy(&d->entity());
+    RunSeconds(1);  // the component is gone; the call must not run
+    EXPECT_EQ(engine->entityCount(), 0u);
+}
+
+// ------------------------------------------------------------------ scenes
+
+struct Marker : Component {};
+
+TEST_F(HookTest, SceneLoadReplacesTheSceneButKeepsSurvivors) {
+    engine->RegisterScene("One", [](Scene&) {
+        Engine::instance().CreateEntity("one-thing");
+        Engine::instance().CreateEntity("keeper")->AddComponent<Marker>();
+    });
+    engine->RegisterScene("Two", [](Scene&) { Engine::instance().CreateEntity("two-thing"); });
+    engine->LoadScene("One");
+    EXPECT_EQ(engine->activeSceneName(), "One");
+    Entity* keeper = engine->Find("keeper");
+    ASSERT_NE(keeper, nullptr);
+    keeper->DontDestroyOnLoad();
+    Ref<Entity> one(engine->Find("one-thing"));
+    engine->LoadScene("Two");
+    EXPECT_EQ(engine->activeSceneName(), "Two");
+    EXPECT_FALSE(one);
+    EXPECT_NE(engine->Find("keeper"), nullptr);
+    EXPECT_NE(engine->Find("two-thing"), nullptr);
+    EXPECT_THROW(engine->LoadScene("Nowhere"), std::invalid_argument);
+}
+
+TEST_F(HookTest, LoadInsideAFrameHappensAtTheEndOfThatFrame) {
+    struct Loader : Component {
+        void OnTick() override { Engine::instance().LoadScene("B"); }
+    };
+    engine->RegisterScene(
+        "A", [](Scene&) { Engine::instance().CreateEntity("a")->AddComponent<Loader>(); });
+    engine->RegisterScene("B", [](Scene&) { Engine::instance().CreateEntity("b"); });
+    engine->LoadScene("A");
+    RunFrames(1);
+    EXPECT_EQ(engine->activeSceneName(), "B");
+}
+
+TEST_F(HookTest, BackgroundLoadReportsProgressAndActivatesOnlyWhenAllowed) {
+    engine->RegisterScene("Next", [](Scene&) {
+        Engine::instance().CreateEntity("n")->AddComponent<Recorder>()->tag = "n";
+    });
+    auto op = engine->LoadSceneAsync("Next");
+    op->allowSceneActivation = false;
+    EXPECT_FLOAT_EQ(op->progress(), 0.0f);
+    RunFrames(5);
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_NE(engine->activeSceneName(), "Next");
+    EXPECT_TRUE(trace.empty());  // built but held: no hooks yet
+    op->allowSceneActivation = true;
+    RunFrames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(engine->activeSceneName(), "Next");
+    EXPECT_EQ(trace, (std::vector<std::string>{"n:create", "n:activate"}));
+}
+
+// ------------------------------------------------------------------ transforms
+
+TEST_F(HookTest, TransformsComposeAndKeepWorldPoseWhenReparented) {
+    Entity* parent = engine->CreateEntity("p");
+    parent->transform().SetPosition({10, 0, 0});
+    parent->transform().SetEulerAngles({0, 90, 0});
+    Entity* child = engine->CreateEntity("c");
+    child->transform().SetPosition({10, 0, 5});
+    child->transform().SetParent(&parent->transform());
+    EXPECT_NEAR(child->transform().position().z, 5.0f, 1e-4);
+    EXPECT_NEAR(glm::length(child->transform().localPosition()), 5.0f, 1e-4);
+    parent->transform().SetPosition({0, 0, 0});
+    EXPECT_NEAR(child->transform().position().z, 5.0f, 1e-4);
+    EXPECT_NEAR(child->transform().position().x, -10.0f + 10.0f, 1e-4);
+
+    Entity* looker = engine->CreateEntity("l");
+    looker->transform().LookAt({0, 0, -3});
+    EXPECT_NEAR(looker->transform().forward().z, -1.0f, 1e-5);
+}
+
+TEST_F(HookTest, InstantiatingAPrototypeComponentAnswersTheCopysComponent) {
+    Template t("tree", [](Entity& e) {
+        Entity* c = e.CreateChild("leaf");
+        c->AddComponent<Marker>();
+    });
+    Marker* proto = t.prototype().GetComponentInChildren<Marker>(true);
+    ASSERT_NE(proto, nullptr);
+    Marker* copy = engine->Instantiate(proto);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, proto);
+    EXPECT_EQ(copy->entity().name, "leaf");
+    EXPECT_EQ(copy->entity().parent()->sourceTemplate(), &t);
+}
+
+}  // namespace
