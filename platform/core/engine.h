@@ -8,6 +8,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/entity.h"
+#include "platform/core/event.h"
 #include "platform/core/scene.h"
 #include "platform/core/template.h"
 

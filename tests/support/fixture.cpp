@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/random.h"
+#include "platform/persistence/persistence.h"
 
 namespace mergetd::test {
 
@@ -39,12 +40,14 @@ void EngineTest::SetUp() {
     engine::SetWallClock(wallClock);
     FixtureDir() = std::make_unique<TempDir>();
     dataDir = FixtureDir()->path();
+    engine::OpenPersistence(dataDir);
     engine =
         std::make_unique<engine::Engine>(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
 }
 
 void EngineTest::TearDown() {
     engine.reset();
+    engine::ClosePersistence();
     engine::SetWallClock(nullptr);
     FixtureDir().reset();
     log.reset();

@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/core/engine.h"
+#include "platform/core/event.h"
+
+namespace Core::Economy {
+
+// The level's purse of gold coins. Every change is written through to the profile.
+class Currency {
+public:
+    explicit Currency(int startingCurrency);
+
+    int currentCurrency = 0;  // writing it directly bypasses events and persistence
+    engine::Event<> currencyChanged;
+    engine::Event<engine::Transform*> currencyNewChanged;
+
+    void SetCurrency(int startingCurrency) { ChangeCurrency(startingCurrency, nullptr); }
+    void AddCurrency(int increment, engine::Transform* source) {
+        ChangeCurrency(increment, source);
+    }
+    bool TryPurchase(int cost);
+    bool CanAfford(int cost) const { return currentCurrency >= cost; }
+
+protected:
+    void ChangeCurrency(int increment, engine::Transform* source);
+};
+
+struct CurrencyChangeInfo {
+    CurrencyChangeInfo(int previous, int current)
+        : previousCurrency(previous),
+          currentCurrency(current),
+          difference(current - previous),
+          absoluteDifference(difference < 0 ? -difference : difference) {}
+    int previousCurrency;
+    int currentCurrency;
+    int difference;
+    int absoluteDifference;
+};
+
+}  // namespace Core::Economy

@@ -1,0 +1,42 @@
+#include "economy/LootDrop.h"
+
+#include "level/LevelManager.h"
+#include "level/WaveManager.h"
+#include "progression/GameManager.h"
+
+namespace TowerDefense::Economy {
+
+void LootDrop::OnActivate() {
+    if (!m_DamageableBehaviour)
+        m_DamageableBehaviour = GetComponent<Core::Health::DamageableBehaviour>();
+    if (m_DamageableBehaviour && !m_Subscribed) {
+        m_DamageableBehaviour->configuration.died.Subscribe(this, &LootDrop::OnDeath);
+        m_Subscribed = true;
+    }
+}
+
+void LootDrop::OnDeactivate() {
+    Unsubscribe();
+}
+
+void LootDrop::Unsubscribe() {
+    if (m_Subscribed && m_DamageableBehaviour)
+        m_DamageableBehaviour->configuration.died.Unsubscribe(this, &LootDrop::OnDeath);
+    m_Subscribed = false;
+}
+
+void LootDrop::OnDeath(Core::Health::HealthChangeInfo info) {
+    Unsubscribe();
+    if (!info.damageAlignment || !m_DamageableBehaviour) return;
+    if (!info.damageAlignment->CanHarm(m_DamageableBehaviour->configuration.alignmentProvider()))
+        return;
+    if (!Level::LevelManager::instanceExists()) return;
+    Level::LevelManager& level = *Level::LevelManager::instance;
+    Level::WaveManager* waves = level.waveManager.get();
+    if (!waves || waves->waves.empty() || !waves->waves[0]) return;
+    const int profit = GameManager::instanceExists() ? GameManager::instance->Profit : 1;
+    lootDropped = waves->waves[0]->levelWaveData.lootDropped * profit;
+    level.currency->AddCurrency(lootDropped, &transform());
+}
+
+}  // namespace TowerDefense::Economy

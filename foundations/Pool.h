@@ -1,0 +1,210 @@
+#pragma once
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "foundations/Exceptions.h"
+#include "platform/core/engine.h"
+
+namespace Core::Utilities {
+
+namespace detail {
+template <typename T>
+std::string Describe(const T& item) {
+    using P = std::remove_pointer_t<T>;
+    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<engine::Object, P>) {
+        return item ? item->name : std::string("null");
+    } else if constexpr (requires(std::ostream & o) { o << item; }) {
+        std::ostringstream s;
+        s << item;
+        return s.str();
+    } else {
+        return "item";
+    }
+}
+}  // namespace detail
+
+// Reusable items: idle ones wait in m_Available (last in, first out); m_All holds every item
+// the pool ever made. Grows one item at a time and never shrinks.
+template <typename T>
+class Pool {
+public:
+    using Factory = std::function<T()>;
+    using Reset = std::function<void(T)>;
+
+    explicit Pool(Factory factory) : Pool(std::move(factory), nullptr, 0) {}
+    Pool(Factory factory, int initialCapacity)
+        : Pool(std::move(factory), nullptr, initialCapacity) {}
+    Pool(Factory factory, Reset reset, int initialCapacity) {
+        if (!factory) throw ArgumentNullException("factory");
+        m_Factory = std::move(factory);
+        m_Reset = std::move(reset);
+        if (initialCapacity > 0) Grow(initialCapacity);
+    }
+    virtual ~Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    virtual T Get() { return Get(m_Reset); }
+    virtual T Get(const Reset& resetOverride) {
+        if (m_Available.empty()) Grow(1);
+        if (m_Available.empty()) throw InvalidOperationException("Failed to grow pool");
+        T item = m_Available.back();
+        m_Available.pop_back();
+        if (resetOverride) resetOverride(item);
+        return item;
+    }
+    virtual bool Contains(const T& pooledItem) const {
+        return std::find(m_All.begin(), m_All.end(), pooledItem) != m_All.end();
+    }
+    virtual void Return(T pooledItem) {
+        if (Contains(pooledItem) &&
+            std::find(m_Available.begin(), m_Available.end(), pooledItem) == m_Available.end()) {
+            ReturnToPoolInternal(pooledItem);
+            return;
+        }
+        throw InvalidOperationException(
+            "Trying to return an item to a pool that does not contain it: " +
+            detail::Describe(pooledItem) + ", " + ToString());
+    }
+    virtual void ReturnAll() { ReturnAll(nullptr); }
+    virtual void ReturnAll(const Reset& preReturn) {
+        // Items in use are those of m_All not idle; the list changes while returning.
+        std::vector<T> inUse;
+        for (const T& item : m_All)
+            if (std::find(m_Available.begin(), m_Available.end(), item) == m_Available.end())
+                inUse.push_back(item);
+        for (T& item : inUse) {
+            if (preReturn) preReturn(item);
+            ReturnToPoolInternal(item);
+        }
+    }
+    void Grow(int amount) {
+        for (int i = 0; i < amount; ++i) AddNewElement();
+    }
+
+    virtual std::string ToString() const { return "Pool"; }
+
+    const std::vector<T>& available() const { return m_Available; }
+    const std::vector<T>& all() const { return m_All; }
+
+    static T DummyFactory() { return T{}; }
+
+protected:
+    virtual void ReturnToPoolInternal(T element) { m_Available.push_back(element); }
+    virtual T AddNewElement() {
+        T item = m_Factory();
+        if constexpr (std::is_pointer_v<T>) {
+            // A factory that yields nothing leaves the pool as it was ("Failed to grow pool").
+            if (!item) return item;
+        }
+        m_All.push_back(item);
+        m_Available.push_back(item);
+        return item;
+    }
+
+    Factory m_Factory;
+    Reset m_Reset;
+    std::vector<T> m_Available;
+    std::vector<T> m_All;
+};
+
+// Items are components: taken ones are activated, returned and new ones deactivated.
+template <typename T>
+class ComponentPool : public Pool<T*> {
+public:
+    using Base = Pool<T*>;
+    using Base::Base;
+    T* Get(const typename Base::Reset& resetOverride) override {
+        T* item = Base::Get(resetOverride);
+        item->entity().SetActive(true);
+        return item;
+    }
+    using Base::Get;
+
+protected:
+    void ReturnToPoolInternal(T* element) override {
+        element->entity().SetActive(false);
+        Base::ReturnToPoolInternal(element);
+    }
+    T* AddNewElement() override {
+        T* item = Base::AddNewElement();
+        if (item) item->entity().SetActive(false);
+        return item;
+    }
+};
+
+// Items are copies of a template's component, made on demand.
+template <typename T>
+class AutoComponentTemplatePool : public ComponentPool<T> {
+public:
+    using Base = ComponentPool<T>;
+    using Initialize = std::function<void(T*)>;
+
+    explicit AutoComponentTemplatePool(const T* templateComponent)
+        : AutoComponentTemplatePool(templateComponent, nullptr, nullptr, 0) {}
+    AutoComponentTemplatePool(const T* templateComponent, Initialize initialize,
+                              typename Base::Reset reset, int initialCapacity)
+        : Base(&Base::DummyFactory, std::move(reset), 0) {
+        m_Initialize = std::move(initialize);
+        m_Template = templateComponent;
+        this->m_Factory = [this]() -> T* {
+            T* copy = engine::Engine::instance().Instantiate(m_Template);
+            if (copy && m_Initialize) m_Initialize(copy);
+            return copy;
+        };
+        if (initialCapacity > 0) this->Grow(initialCapacity);
+    }
+
+    const T* m_Template;
+    Initialize m_Initialize;
+};
+
+// Items are whole entities.
+class EntityPool : public Pool<engine::Entity*> {
+public:
+    using Base = Pool<engine::Entity*>;
+    using Base::Base;
+    engine::Entity* Get(const Reset& resetOverride) override {
+        engine::Entity* item = Base::Get(resetOverride);
+        item->SetActive(true);
+        return item;
+    }
+    using Base::Get;
+
+protected:
+    void ReturnToPoolInternal(engine::Entity* element) override {
+        element->SetActive(false);
+        Base::ReturnToPoolInternal(element);
+    }
+    engine::Entity* AddNewElement() override {
+        engine::Entity* item = Base::AddNewElement();
+        if (item) item->SetActive(false);
+        return item;
+    }
+};
+
+class AutoEntityTemplatePool : public EntityPool {
+public:
+    using Initialize = std::function<void(engine::Entity*)>;
+    AutoEntityTemplatePool(const engine::Template* templateEntity, Initialize initialize,
+                           Reset reset, int initialCapacity)
+        : EntityPool(&EntityPool::DummyFactory, std::move(reset), 0) {
+        m_Initialize = std::move(initialize);
+        m_Template = templateEntity;
+        m_Factory = [this]() -> engine::Entity* {
+            engine::Entity* copy = engine::Engine::instance().Instantiate(*m_Template);
+            if (copy && m_Initialize) m_Initialize(copy);
+            return copy;
+        };
+        if (initialCapacity > 0) Grow(initialCapacity);
+    }
+
+    const engine::Template* m_Template;
+    Initialize m_Initialize;
+};
+
+}  // namespace Core::Utilities

@@ -1,0 +1,68 @@
+#include "foundations/PoolManager.h"
+
+namespace Core::Utilities {
+
+void PoolManager::OnBeforeFirstTick() {
+    if (!m_Pools) m_Pools = std::make_unique<decltype(m_Pools)::element_type>();
+    for (const Poolable* p : poolables) {
+        if (p && !m_Pools->count(p)) CreatePool(p);
+    }
+}
+
+AutoComponentTemplatePool<Poolable>* PoolManager::CreatePool(const Poolable* poolableTemplate) {
+    auto pool = std::make_unique<AutoComponentTemplatePool<Poolable>>(
+        poolableTemplate, [this](Poolable* p) { Initialize(p); }, nullptr,
+        poolableTemplate->initialPoolCapacity);
+    auto* raw = pool.get();
+    (*m_Pools)[poolableTemplate] = std::move(pool);
+    return raw;
+}
+
+AutoComponentTemplatePool<Poolable>* PoolManager::GetAutoComponentTemplatePool(
+    const Poolable* poolableTemplate) {
+    // A request before the first tick (a spawn during another component's creation) still
+    // finds a map to put its pool in.
+    if (!m_Pools) m_Pools = std::make_unique<decltype(m_Pools)::element_type>();
+    auto it = m_Pools->find(poolableTemplate);
+    return it != m_Pools->end() ? it->second.get() : CreatePool(poolableTemplate);
+}
+
+Poolable* PoolManager::GetPoolable(const Poolable* poolableTemplate) {
+    AutoComponentTemplatePool<Poolable>* pool = GetAutoComponentTemplatePool(poolableTemplate);
+    Poolable* item = pool->Get();
+    item->pool = pool;
+    return item;
+}
+
+void PoolManager::ReturnPoolable(Poolable* poolable) {
+    poolable->pool->Return(poolable);
+}
+
+void PoolManager::Initialize(engine::Component* poolable) {
+    poolable->transform().SetParent(&transform(), false);
+}
+
+void Poolable::Repool() {
+    if (PoolManager::instanceExists())
+        transform().SetParent(&PoolManager::instance->transform(), false);
+    pool->Return(this);
+}
+
+engine::Entity* Poolable::TryGetPoolable(const engine::Template& entityTemplate) {
+    const Poolable* proto = entityTemplate.GetPrototypeComponent<Poolable>();
+    if (proto && PoolManager::instanceExists())
+        return &PoolManager::instance->GetPoolable(proto)->entity();
+    return engine::Engine::instance().Instantiate(entityTemplate);
+}
+
+void Poolable::TryPool(engine::Entity* entity) {
+    if (!entity) return;
+    Poolable* poolable = entity->GetComponent<Poolable>();
+    if (poolable && poolable->pool && PoolManager::instanceExists()) {
+        poolable->Repool();
+        return;
+    }
+    engine::Destroy(entity);
+}
+
+}  // namespace Core::Utilities

@@ -1,0 +1,42 @@
+#include "health/DamageableBehaviour.h"
+
+namespace Core::Health {
+
+void DamageableBehaviour::OnCreate() {
+    configuration.Init();
+    configuration.died.Subscribe(this, &DamageableBehaviour::OnConfigurationDied);
+}
+
+void DamageableBehaviour::OnDestroy() {
+    configuration.died.Unsubscribe(this, &DamageableBehaviour::OnConfigurationDied);
+}
+
+void DamageableBehaviour::TakeDamage(float damageValue, int Magnitude, int TypeLevel,
+                                     const glm::vec3& damagePoint,
+                                     const IAlignmentProvider* alignment, bool isCrit) {
+    HealthChangeInfo info;
+    configuration.TakeDamage(damageValue, alignment, info);
+    hit.Raise(HitInfo(info, damagePoint));
+    // The floating damage figure joins here once the in-level widgets exist.
+}
+
+void DamageableBehaviour::Kill() {
+    HealthChangeInfo info;
+    configuration.TakeDamage(configuration.currentHealth, nullptr, info);
+}
+
+void DamageableBehaviour::Remove() {
+    configuration.SetHealth(0);
+    removed.Raise(this);
+}
+
+void DamageableBehaviour::OnDeath() {
+    died.Raise(this);
+}
+
+void DamageableBehaviour::OnConfigurationDied(HealthChangeInfo info) {
+    OnDeath();
+    Remove();
+}
+
+}  // namespace Core::Health

@@ -1,0 +1,85 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "economy/Currency.h"
+#include "economy/CurrencyGainer.h"
+#include "foundations/Singleton.h"
+#include "foundations/Timer.h"
+#include "level/LevelIntro.h"
+#include "level/LevelState.h"
+#include "level/LevelWaveData.h"
+
+namespace Core::Health {
+class DamageableBehaviour;
+}
+
+namespace TowerDefense::Towers {
+class TowerLibrary;
+}
+
+namespace TowerDefense::Level {
+
+class WaveManager;
+class PlayerHomeBase;
+
+// The level scene's controller: purse, wave table, enemy and home-base counts, and the level
+// state machine.
+class LevelManager : public Core::Utilities::Singleton<LevelManager> {
+public:
+    engine::Ref<LevelIntro> intro;
+    const Towers::TowerLibrary* towerLibrary = nullptr;
+    int startingCurrency = 0;
+    Economy::CurrencyGainer currencyGainer;
+    bool alwaysGainCurrency = false;
+    std::vector<engine::Ref<PlayerHomeBase>> homeBases;
+    std::map<int, LevelWaveData> LevelWaveDataDictionary;
+
+    engine::Ref<WaveManager> waveManager;
+    int numberOfEnemies = 0;
+    LevelState levelState = LevelState::Intro;
+    std::unique_ptr<Core::Economy::Currency> currency;
+    int numberOfHomeBasesLeft = 0;
+    int numberOfHomeBases = 0;
+    std::unique_ptr<Core::Utilities::Timer> m_TimerUpdataAuto;
+
+    engine::Event<> levelCompleted;
+    engine::Event<> levelFailed;
+    engine::Event<LevelState, LevelState> levelStateChanged;
+    engine::Event<int> numberOfEnemiesChanged;
+    engine::Event<> homeBaseDestroyed;
+    engine::Event<> UpdataCityLevel, UpdataLevel;
+
+    const std::vector<engine::Ref<PlayerHomeBase>>& playerHomeBases() const { return homeBases; }
+    bool isGameOver() const {
+        return levelState == LevelState::Lose || levelState == LevelState::Win;
+    }
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnTick() override;
+
+    virtual void IncrementNumberOfEnemies();
+    virtual void DecrementNumberOfEnemies();
+    virtual void BuildingCompleted();
+    virtual void IntroCompleted();
+    virtual void OnSpawningCompleted();
+    virtual void ChangeLevelState(LevelState newState);
+    virtual void OnHomeBaseDestroyed(Core::Health::DamageableBehaviour* homeBase);
+    virtual void SafelyCallLevelCompleted();
+    virtual void SafelyCallNumberOfEnemiesChanged();
+    virtual void SafelyCallLevelFailed();
+
+    float GetAllHomeBasesHealth() const;
+    void newLose() { ChangeLevelState(LevelState::Lose); }
+    void nextLevel();
+    void LoadLevelWaveData();
+    const LevelWaveData* GetLevelWaveData(int level) const;
+    void UpdataAuto();
+
+private:
+    std::vector<engine::Ref<PlayerHomeBase>> m_SubscribedHomeBases;
+};
+
+}  // namespace TowerDefense::Level

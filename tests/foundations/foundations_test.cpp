@@ -1,0 +1,255 @@
+#include <string>
+#include <vector>
+
+#include "foundations/IListExtensions.h"
+#include "foundations/Pool.h"
+#include "foundations/PoolManager.h"
+#include "foundations/Singleton.h"
+#include "foundations/Timer.h"
+#include "tests/support/fixture.h"
+
+using namespace Core::Utilities;
+using Core::Extensions::IListExtensions;
+
+namespace {
+
+class FoundationsTest : public mergetd::test::EngineTest {};
+
+TEST(TimerTest, NonPositiveDurationsBecomeATenthOfASecond) {
+    for (float t : {0.0f, -3.0f}) EXPECT_FLOAT_EQ(Timer(t, nullptr).m_Time, 0.1f);
+    Timer timer(2, nullptr);
+    timer.m_CurrentTime = 0.5f;
+    timer.SetTime(0);
+    EXPECT_FLOAT_EQ(timer.m_Time, 0.1f);
+    EXPECT_FLOAT_EQ(timer.m_CurrentTime, 0.5f);
+}
+
+TEST(TimerTest, PlainTimerKeepsFiringOnceElapsed) {
+    int fired = 0;
+    Timer timer(1, [&] { ++fired; });
+    EXPECT_FALSE(timer.Tick(0.6f));
+    EXPECT_TRUE(timer.Tick(0.6f));
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(timer.Tick(0.01f));
+    EXPECT_EQ(fired, 2);
+    EXPECT_FLOAT_EQ(timer.normalizedProgress(), 1.0f);
+}
+
+TEST(TimerTest, RepeatingTimerFiresOncePerTickAndDropsTheRest) {
+    int fired = 0;
+    RepeatingTimer timer(1, [&] { ++fired; });
+    EXPECT_FALSE(timer.Tick(2.5f));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FLOAT_EQ(timer.m_CurrentTime, 0.0f);
+    EXPECT_FALSE(timer.Tick(0.9f));
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(FoundationsTest, TimedBehaviourDropsFinishedTimersAndKeepsRepeatingOnes) {
+    auto* behaviour = engine->CreateEntity("timed")->AddComponent<TimedBehaviour>();
+    int a = 0, b = 0;
+    Timer once(1, [&] { ++a; });
+    RepeatingTimer again(1, [&] { ++b; });
+    behaviour->StartTimer(&once);
+    behaviour->StartTimer(&again);
+    behaviour->StartTimer(&once);
+    EXPECT_EQ(log->Count("Timer already exists!"), 1);
+    engine->SetFrameClock(std::make_unique<engine::FixedFrameClock>(1.2));
+    engine->maximumDeltaTime = 2;
+    RunFrames(1);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    ASSERT_EQ(behaviour->m_ActiveTimers.size(), 1u);
+    EXPECT_EQ(behaviour->m_ActiveTimers[0], &again);
+    EXPECT_FLOAT_EQ(once.m_CurrentTime, 0.0f);
+    behaviour->StopTimer(&again);
+    EXPECT_TRUE(behaviour->m_ActiveTimers.empty());
+}
+
+TEST(ListExtensionsTest, NextAndPrev) {
+    const std::vector<int> three{1, 2, 3};
+    const std::vector<int> none;
+    struct Case {
+        bool next;
+        int from;
+        bool wrap;
+        bool result;
+        int to;
+    };
+    for (const Case& c : {Case{true, 2, false, false, 2}, Case{true, 2, true, true, 0},
+                          Case{true, 0, false, true, 1}, Case{false, 0, false, false, 0},
+                          Case{false, 0, true, true, 2}, Case{false, 2, false, true, 1}}) {
+        int i = c.from;
+        const bool r = c.next ? IListExtensions::Next(three, i, c.wrap)
+                              : IListExtensions::Prev(three, i, c.wrap);
+        EXPECT_EQ(r, c.result) << c.next << c.from << c.wrap;
+        EXPECT_EQ(i, c.to) << c.next << c.from << c.wrap;
+    }
+    int i = 5;
+    EXPECT_FALSE(IListExtensions::Next(none, i, true));
+    EXPECT_FALSE(IListExtensions::Prev(none, i, true));
+    EXPECT_EQ(i, 5);
+}
+
+TEST(ListExtensionsTest, WeightedSelectionWalksTheWeights) {
+    const std::vector<int> weights{2, 3, 5};
+    auto w = [](int x) { return x; };
+    EXPECT_EQ((IListExtensions::Select<int, int>(weights, 4, w)), 1);
+    EXPECT_EQ((IListExtensions::Select<int, int>(weights, 5, w)), 2);
+    EXPECT_EQ((IListExtensions::Select<int, int>(weights, 0, w)), 0);
+    // Many draws land on every element and nowhere else.
+    std::vector<int> hits(3);
+    for (int n = 0; n < 300; ++n) ++hits[IListExtensions::WeightedSelectionIndex(weights, 10, w)];
+    for (int h : hits) EXPECT_GT(h, 0);
+    for (int n = 0; n < 300; ++n)
+        EXPECT_LT(IListExtensions::WeightedSelectionIndex(weights, 10.0f, w), 3);
+}
+
+TEST(ListExtensionsTest, WeightedSelectionErrorsCarryTheirExactMessages) {
+    const std::vector<int> weights{1, 1};
+    const std::vector<int> none;
+    auto w = [](int x) { return x; };
+    auto message = [](auto&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { IListExtensions::WeightedSelectionIndex(weights, 0, w); }),
+              "WeightSum should be a positive value");
+    EXPECT_EQ(message([&] { IListExtensions::WeightedSelectionIndex(weights, 0.0f, w); }),
+              "WeightSum should be a positive value");
+    EXPECT_EQ(message([&] { IListExtensions::WeightedSelectionIndex(none, 3, w); }),
+              "Cannot perform selection on an empty collection");
+    EXPECT_EQ(message([&] { IListExtensions::Select<int, int>(weights, 2, w); }),
+              "Weighted selection exceeded indexable range. Is your weightSum correct?");
+    try {
+        IListExtensions::WeightedSelectionIndex(weights, -1, w);
+    } catch (const ArgumentException& e) {
+        EXPECT_EQ(e.paramName(), "weightSum");
+    }
+}
+
+TEST(ListExtensionsTest, ShuffleKeepsTheElementsAndTheInput) {
+    EXPECT_TRUE(IListExtensions::Shuffle(std::vector<int>{}).empty());
+    EXPECT_EQ(IListExtensions::Shuffle(std::vector<int>{7}), std::vector<int>{7});
+    const std::vector<int> input{1, 2, 3, 4, 5, 6};
+    std::vector<int> out = IListExtensions::Shuffle(input);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, input);
+}
+
+// ------------------------------------------------------------------ singletons
+
+struct Solo : Singleton<Solo> {
+    bool setUp = false;
+    void OnCreate() override {
+        Singleton<Solo>::OnCreate();
+        setUp = true;  // a duplicate still finishes its creation step
+    }
+};
+
+TEST_F(FoundationsTest, FirstSingletonWinsAndDuplicatesRemoveThemselves) {
+    auto* first = engine->CreateEntity("a")->AddComponent<Solo>();
+    engine::Ref<Solo> second(engine->CreateEntity("b")->AddComponent<Solo>());
+    EXPECT_EQ(Solo::instance.get(), first);
+    EXPECT_TRUE(second->setUp);
+    RunFrames(1);
+    EXPECT_FALSE(second);
+    engine->Destroy(&first->entity());
+    RunFrames(1);
+    EXPECT_FALSE(Solo::instanceExists());
+}
+
+// ------------------------------------------------------------------ pools
+
+TEST(PoolTest, GrowsOnDemandAndHandsOutLastReturnedFirst) {
+    int made = 0;
+    Pool<int> pool([&] { return ++made; });
+    EXPECT_EQ(pool.Get(), 1);
+    EXPECT_EQ(pool.all().size(), 1u);
+    EXPECT_EQ(pool.available().size(), 0u);
+    const int b = pool.Get();
+    pool.Return(1);
+    pool.Return(b);
+    EXPECT_EQ(pool.Get(), b);
+    EXPECT_EQ(pool.Get(), 1);
+}
+
+TEST(PoolTest, MisuseFailsWithItsMessage) {
+    EXPECT_THROW(Pool<int>(Pool<int>::Factory{}), ArgumentNullException);
+    Pool<int> pool([] { return 4; }, 1);
+    try {
+        pool.Return(4);
+        FAIL();
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Trying to return an item to a pool that does not contain it: 4, Pool");
+    }
+    Pool<engine::Entity*> empty([]() -> engine::Entity* { return nullptr; });
+    try {
+        empty.Get();
+        FAIL();
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to grow pool");
+    }
+}
+
+TEST(PoolTest, ReturnAllReturnsOnlyItemsInUse) {
+    int made = 0;
+    Pool<int> pool([&] { return ++made; }, 3);
+    pool.Get();
+    pool.Get();
+    int seen = 0;
+    pool.ReturnAll([&](int) { ++seen; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(pool.available().size(), 3u);
+}
+
+struct Bullet : engine::Component {
+    int activations = 0;
+    void OnActivate() override { ++activations; }
+};
+
+TEST_F(FoundationsTest, PoolManagerPoolsPoolableTemplatesAndCreatesOthers) {
+    engine::Template shot("Shot", [](engine::Entity& e) {
+        e.AddComponent<Poolable>()->initialPoolCapacity = 3;
+        e.AddComponent<Bullet>();
+    });
+    engine::Template rock("Rock", [](engine::Entity& e) { e.AddComponent<Bullet>(); });
+    auto* manager = engine->CreateEntity("Pools")->AddComponent<PoolManager>();
+    manager->poolables.push_back(shot.GetPrototypeComponent<Poolable>());
+    RunFrames(1);
+    auto* pool = manager->GetAutoComponentTemplatePool(shot.GetPrototypeComponent<Poolable>());
+    EXPECT_EQ(pool->all().size(), 3u);
+    for (Poolable* p : pool->all()) EXPECT_FALSE(p->entity().activeSelf());
+
+    engine::Entity* a = Poolable::TryGetPoolable(shot);
+    EXPECT_TRUE(a->activeInHierarchy());
+    EXPECT_EQ(a->GetComponent<Poolable>()->pool, pool);
+    Poolable::TryPool(a);
+    EXPECT_FALSE(a->activeSelf());
+    EXPECT_EQ(Poolable::TryGetPoolable(shot), a);  // the most recently returned copy
+
+    // Not poolable: a fresh copy every time, destroyed when "pooled".
+    engine::Entity* r1 = Poolable::TryGetPoolable(rock);
+    engine::Entity* r2 = Poolable::TryGetPoolable(rock);
+    EXPECT_NE(r1, r2);
+    engine::Ref<engine::Entity> gone(r1);
+    Poolable::TryPool(r1);
+    RunFrames(1);
+    EXPECT_FALSE(gone);
+
+    // A template not listed gets its pool, with its own capacity, on first request.
+    engine::Template other(
+        "Other", [](engine::Entity& e) { e.AddComponent<Poolable>()->initialPoolCapacity = 2; });
+    manager->GetPoolable(other.GetPrototypeComponent<Poolable>());
+    EXPECT_EQ(manager->GetAutoComponentTemplatePool(other.GetPrototypeComponent<Poolable>())
+                  ->all()
+                  .size(),
+              2u);
+}
+
+}  // namespace

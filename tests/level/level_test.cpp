@@ -1,0 +1,313 @@
+#include <string>
+#include <vector>
+
+#include "economy/Currency.h"
+#include "economy/CurrencyGainer.h"
+#include "economy/LootDrop.h"
+#include "foundations/Exceptions.h"
+#include "level/LevelManager.h"
+#include "level/LevelWaveData.h"
+#include "level/PlayerHomeBase.h"
+#include "level/WaveManager.h"
+#include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
+#include "tests/support/fixture.h"
+
+using namespace TowerDefense::Level;
+using Core::Economy::Currency;
+
+namespace {
+
+std::vector<std::string>* g_Trace = nullptr;
+
+// Listens to the level manager on its own entity from before the manager's creation step.
+struct LevelSpy : engine::Component {
+    void OnCreate() override {
+        auto* lm = GetComponent<LevelManager>();
+        lm->levelStateChanged.Subscribe(this, &LevelSpy::OnState);
+        lm->levelCompleted.Subscribe(this, &LevelSpy::OnCompleted);
+    }
+    void OnState(LevelState a, LevelState b) {
+        g_Trace->push_back(std::string(LevelStateName(a)) + ">" + LevelStateName(b));
+    }
+    void OnCompleted() { g_Trace->push_back("levelCompleted"); }
+};
+
+// A wave that records being set up.
+struct RecordingWave : Wave {
+    void Init() override {
+        Wave::Init();
+        g_Trace->push_back("wave.Init");
+    }
+};
+
+class LevelTest : public mergetd::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_Trace = &trace;
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        g_Trace = nullptr;
+    }
+
+    struct Options {
+        bool withWave = true;
+        bool withIntro = false;
+        int homeBases = 1;
+        int startingCurrency = 0;
+    };
+    LevelManager* MakeLevel(Options o) {
+        engine->CreateEntity("GameManager")->AddComponent<GameManager>();
+        homeBaseList.clear();
+        for (int i = 0; i < o.homeBases; ++i) {
+            auto* hb = engine->CreateEntity("HomeBase")->AddComponent<PlayerHomeBase>();
+            hb->configuration.maxHealth = hb->configuration.startingHealth = 10;
+            hb->configuration.Init();
+            homeBaseList.push_back(hb);
+        }
+        TimedLevelIntro* intro = nullptr;
+        if (o.withIntro) {
+            engine::Template t(
+                "Intro", [](engine::Entity& e) { e.AddComponent<TimedLevelIntro>()->time = 2; });
+            intro = engine->Instantiate(t)->GetComponent<TimedLevelIntro>();
+        }
+        engine::Template level("Level", [&](engine::Entity& e) {
+            auto* wm = e.AddComponent<WaveManager>();
+            if (o.withWave) wm->waves.push_back(e.AddComponent<RecordingWave>());
+            e.AddComponent<LevelSpy>();
+            auto* lm = e.AddComponent<LevelManager>();
+            lm->intro = intro;
+            lm->startingCurrency = o.startingCurrency;
+            lm->currencyGainer.constantCurrencyAddition = 5;
+            lm->currencyGainer.constantCurrencyGainRate = 2;
+            for (auto* hb : homeBaseList) lm->homeBases.push_back(hb);
+        });
+        engine->Instantiate(level);
+        return LevelManager::instance.get();
+    }
+
+    std::vector<std::string> trace;
+    std::vector<PlayerHomeBase*> homeBaseList;
+};
+
+TEST_F(LevelTest, WithoutIntroTheLevelStartsSpawningInsideItsCreation) {
+    engine::Prefs().SetInt("m_level", 3);
+    LevelManager* lm = MakeLevel({});
+    EXPECT_EQ(lm->levelState, LevelState::SpawningEnemies);
+    EXPECT_EQ(trace, (std::vector<std::string>{"Intro>Building", "Building>SpawningEnemies",
+                                               "wave.Init"}));
+    EXPECT_EQ(lm->waveManager->m_CurrentIndex, 3);
+}
+
+TEST_F(LevelTest, TimedIntroCompletesOnceAfterItsTime) {
+    LevelManager* lm = MakeLevel({.withIntro = true});
+    EXPECT_EQ(lm->levelState, LevelState::Intro);
+    RunSeconds(1.9);
+    EXPECT_EQ(lm->levelState, LevelState::Intro);
+    RunSeconds(0.2);
+    EXPECT_EQ(lm->levelState, LevelState::SpawningEnemies);
+    RunSeconds(5);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "Intro>Building"), 1);
+}
+
+TEST_F(LevelTest, NoWavesMeansAllSpawnedAndAnImmediateWin) {
+    LevelManager* lm = MakeLevel({.withWave = false});
+    EXPECT_EQ(trace, (std::vector<std::string>{"Intro>Building", "Building>SpawningEnemies",
+                                               "SpawningEnemies>AllEnemiesSpawned",
+                                               "AllEnemiesSpawned>Win", "levelCompleted"}));
+    EXPECT_EQ(log->Count("[LEVEL] No Waves on wave manager. Calling spawningCompleted"), 1);
+    // Nothing reaches a wave that is not there.
+    lm->nextLevel();
+    lm->SafelyCallLevelFailed();
+    trace.clear();
+    lm->ChangeLevelState(LevelState::Win);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(LevelTest, EnemyCountNeverGoesNegativeAndTheLastRemovalWins) {
+    LevelManager* lm = MakeLevel({});
+    std::vector<int> counts;
+    lm->numberOfEnemiesChanged.Subscribe([&](int n) { counts.push_back(n); });
+    lm->DecrementNumberOfEnemies();
+    EXPECT_EQ(counts, std::vector<int>{-1});
+    EXPECT_EQ(lm->numberOfEnemies, 0);
+    EXPECT_EQ(
+        log->Count("[LEVEL] There should never be a negative number of enemies. Something broke!"),
+        1);
+
+    lm->IncrementNumberOfEnemies();
+    lm->IncrementNumberOfEnemies();
+    lm->ChangeLevelState(LevelState::AllEnemiesSpawned);
+    lm->DecrementNumberOfEnemies();
+    EXPECT_EQ(lm->levelState, LevelState::AllEnemiesSpawned);
+    lm->DecrementNumberOfEnemies();
+    EXPECT_EQ(lm->levelState, LevelState::Win);
+}
+
+TEST_F(LevelTest, OnlyTheLastHomeBaseLosesTheLevel) {
+    LevelManager* lm = MakeLevel({.homeBases = 2});
+    int destroyed = 0;
+    lm->homeBaseDestroyed.Subscribe([&] { ++destroyed; });
+    homeBaseList[0]->Kill();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(lm->levelState, LevelState::SpawningEnemies);
+    trace.clear();
+    homeBaseList[1]->Kill();
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(trace, std::vector<std::string>{"SpawningEnemies>Lose"});
+    trace.clear();
+    lm->newLose();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FLOAT_EQ(lm->GetAllHomeBasesHealth(), 0.0f);
+}
+
+TEST_F(LevelTest, AHomeBaseDyingAfterAWinChangesNothing) {
+    LevelManager* lm = MakeLevel({.homeBases = 1});
+    lm->ChangeLevelState(LevelState::Win);
+    trace.clear();
+    homeBaseList[0]->Kill();
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(LevelTest, IncomeAccruesOnlyPastBuildingUnlessAlwaysOn) {
+    LevelManager* lm = MakeLevel({.withIntro = true});
+    const int start = lm->currency->currentCurrency;
+    RunSeconds(1.5);  // still in the intro
+    EXPECT_EQ(lm->currency->currentCurrency, start);
+    RunSeconds(1.55);  // the intro ends at 2 s, then 5 every half second
+    EXPECT_EQ(lm->currency->currentCurrency, start + 10);
+}
+
+TEST_F(LevelTest, PurseAndProfileGoldMeetAsDescribed) {
+    engine::Prefs().SetInt("m_GoldCoin", 250);
+    // The profile exists first; its load cannot reach a purse that does not exist yet, so the
+    // starting amount of 0 leaves the stored coins alone.
+    LevelManager* lm = MakeLevel({.startingCurrency = 0});
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), 250);
+    EXPECT_EQ(lm->currency->currentCurrency, 0);
+    // A profile load with a level present adds the stored coins to the purse.
+    GameManager::instance->LoadGameData();
+    EXPECT_EQ(lm->currency->currentCurrency, 250);
+    lm->currency->AddCurrency(5, nullptr);
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), 255);
+    EXPECT_EQ(GameManager::instance->m_GoldCoin, 255);
+}
+
+TEST_F(LevelTest, NonZeroStartingCurrencyReplacesTheStoredCoins) {
+    engine::Prefs().SetInt("m_GoldCoin", 250);
+    MakeLevel({.startingCurrency = 40});
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), 40);
+}
+
+TEST_F(LevelTest, LootPaysTheRowsAmountTimesProfitForAnAlignedKill) {
+    LevelManager* lm = MakeLevel({});
+    lm->waveManager->waves[0]->levelWaveData.lootDropped = 3;
+    GameManager::instance->Profit = 2;
+    Core::Health::SimpleAlignment towers, agents;
+    towers.opponents.push_back(&agents);
+    engine::Template agentTemplate("Agent", [&](engine::Entity& e) {
+        auto* d = e.AddComponent<Core::Health::DamageableBehaviour>();
+        d->configuration.startingHealth = d->configuration.maxHealth = 5;
+        d->configuration.alignment = &agents;
+        e.AddComponent<TowerDefense::Economy::LootDrop>();
+    });
+    engine::Transform* source = nullptr;
+    lm->currency->currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
+    const int before = lm->currency->currentCurrency;
+
+    engine::Entity* agent = engine->Instantiate(agentTemplate);
+    auto* health = agent->GetComponent<Core::Health::DamageableBehaviour>();
+    health->TakeDamage(10, 0, 0, {}, &towers, false);
+    EXPECT_EQ(lm->currency->currentCurrency, before + 6);
+    EXPECT_EQ(source, &agent->transform());
+
+    // Killed without a harmful alignment: nothing is paid.
+    engine::Entity* other = engine->Instantiate(agentTemplate);
+    other->GetComponent<Core::Health::DamageableBehaviour>()->Kill();
+    EXPECT_EQ(lm->currency->currentCurrency, before + 6);
+}
+
+// ------------------------------------------------------------------ currency
+
+class CurrencyTest : public mergetd::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine->CreateEntity("GameManager")->AddComponent<GameManager>();
+    }
+};
+
+TEST_F(CurrencyTest, ChangesWriteThroughAndZeroChangesDoNothing) {
+    Currency zero(0);
+    EXPECT_FALSE(engine::Prefs().HasKey("m_GoldCoin"));
+    Currency purse(50);
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), 50);
+    int changed = 0;
+    engine::Transform* source = nullptr;
+    purse.currencyChanged.Subscribe([&] { ++changed; });
+    purse.currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
+    purse.AddCurrency(0, nullptr);
+    EXPECT_EQ(changed, 0);
+    purse.currentCurrency = 20;
+    purse.SetCurrency(100);
+    EXPECT_EQ(purse.currentCurrency, 120);
+    EXPECT_TRUE(purse.TryPurchase(120));
+    EXPECT_EQ(purse.currentCurrency, 0);
+    changed = 0;
+    EXPECT_FALSE(purse.TryPurchase(1));
+    EXPECT_EQ(changed, 0);
+    engine::Entity* e = engine->CreateEntity("coin");
+    purse.AddCurrency(3, &e->transform());
+    EXPECT_EQ(source, &e->transform());
+}
+
+TEST_F(CurrencyTest, GainerAddsAtItsRateAndRefusesNegativeRates) {
+    Currency purse(0);
+    TowerDefense::Economy::CurrencyGainer gainer;
+    gainer.Initialize(&purse, 5, 2);
+    std::vector<int> diffs;
+    gainer.currencyChanged.Subscribe(
+        [&](Core::Economy::CurrencyChangeInfo i) { diffs.push_back(i.difference); });
+    for (int i = 0; i < 6; ++i) gainer.Tick(0.25f);
+    EXPECT_EQ(purse.currentCurrency, 15);
+    EXPECT_EQ(diffs, (std::vector<int>{5, 5, 5}));
+    gainer.UpdateGainRate(0);
+    for (int i = 0; i < 100; ++i) gainer.Tick(1);
+    EXPECT_EQ(purse.currentCurrency, 15);
+    EXPECT_THROW(gainer.UpdateGainRate(-1), Core::Utilities::ArgumentOutOfRangeException);
+    EXPECT_FLOAT_EQ(gainer.constantCurrencyGainRate, -1);
+
+    Core::Economy::CurrencyChangeInfo info(70, 40);
+    EXPECT_EQ(info.difference, -30);
+    EXPECT_EQ(info.absoluteDifference, 30);
+}
+
+TEST(WaveTableTest, RowsAreSeparatedByCarriageReturnsAndBadRowsSkipped) {
+    engine::LogCapture log;
+    const std::string header =
+        "id,name,a1,n1,hp1,m1,s1,r1,a2,n2,hp2,m2,s2,r2,delay,fixed,reward,loot\r\n";
+    const std::string row0 = "0,first,Walker,5,100,0,2.5,0,,0,0,0,0,0,1,0,-1,3\r\n";
+    const std::string shortRow = "1,short,Walker,5\r\n";
+    const std::string badNumber = "2,bad,Walker,five,100,0,2.5,0,,0,0,0,0,0,1,0,-1,3\r\n";
+    const std::string row3 =
+        "3,boss, Walker ,1,9000, 1 ,1.5,1,Runner,2,50,0,4,0,0.5,1,7,10,extra\r\n";
+    const std::string last = "4,last,Walker,1,1,0,1,0,,0,0,0,0,0,1,0,-1,1";
+    std::map<int, LevelWaveData> table;
+    ParseLevelWaveData(header + row0 + shortRow + badNumber + row3 + last, table);
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(0).lootDropped, 3);
+    EXPECT_FLOAT_EQ(table.at(0).speed1, 2.5f);
+    const LevelWaveData& boss = table.at(3);
+    EXPECT_EQ(boss.AgentName1, " Walker ");  // text cells stand as written
+    EXPECT_EQ(boss.Magnitude1, 1);
+    EXPECT_EQ(boss.AgentNum2, 2);
+    EXPECT_FLOAT_EQ(boss.delayToSpawn, 1.0f);
+    EXPECT_EQ(boss.isFixedReward, 1);
+    EXPECT_EQ(table.count(4), 0u);  // no line break after it
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 2"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 3"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+#include "foundations/Singleton.h"
+
+namespace TowerDefense::UI {
+
+// The in-level build flow controller: buying, carrying, placing, swapping and merging towers.
+class GameUI : public Core::Utilities::Singleton<GameUI> {
+public:
+    // Merges idle equal towers while the automatic-merge boost runs; called by the level on
+    // its automatic-merge timer.
+    void AutoCombination();
+};
+
+}  // namespace TowerDefense::UI
