@@ -7,12 +7,6 @@
 
 namespace engine {
 
-namespace {
-Color Mul(const Color& a, const Color& b) {
-    return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-}  // namespace
-
 // --- Selectable ---
 
 bool Selectable::IsInteractable() const {
