@@ -69,17 +69,20 @@ void DecodeUtf8(std::string_view s, std::u32string& out) {
             ++i;
             continue;
         }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
+        int k = 1;
+        for (; k <= extra; ++k) {
+            if (i + k >= n || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) break;
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (k <= extra) {
+            // A truncated sequence is one replacement character.
+            out.push_back(0xFFFD);
+            i += static_cast<size_t>(k);
+            continue;
         }
         // Overlong forms, surrogates and values past the Unicode range are malformed too.
         static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(0xFFFD);
             ++i;
             continue;
@@ -191,7 +194,9 @@ void LayoutText(const IFont& font, const std::u32string& text, const TextSetting
         if (col == 1) px = (st.boxWidth - line.width) * 0.5f;
         if (col == 2) px = st.boxWidth - line.width;
         const float baseline = y0 + lineH * static_cast<float>(l) + ascent;
-        for (size_t k = line.begin; k < line.end; ++k) {
+        size_t end = line.end;
+        while (end > line.begin && IsSpace(text[end - 1])) --end;
+        for (size_t k = line.begin; k < end; ++k) {
             const char32_t c = text[k];
             out.glyphs.push_back({c, px, baseline});
             px += font.Advance(c, size);

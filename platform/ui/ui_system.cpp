@@ -11,6 +11,8 @@ namespace engine {
 std::vector<Ref<Canvas>>& CanvasRegistry();  // ui.cpp
 
 UiSystem::UiSystem() {
+    // Pointers are read from the input state, which must be polled every frame.
+    if (Engine::exists()) Engine::instance().Service<InputSystem>();
     m_Canvases.reserve(16);
     m_Nodes.reserve(512);
     m_Pointers.reserve(16);
