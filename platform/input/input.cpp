@@ -77,9 +77,33 @@ void InputSystem::EnsurePolled() {
     m_AnyKeyDown = false;
     m_Wheel = 0;
 
-    while (!m_Queue.empty()) {
-        if (!Apply(m_Queue.front())) break;
-        m_Queue.pop_front();
+    // An event that must wait holds back the later events of the same finger, button or key
+    // (so their order holds); everything else still arrives this frame.
+    m_Blocked.clear();
+    m_Deferred.clear();
+    for (const InputEvent& e : m_Queue) {
+        const int channel = Channel(e);
+        const bool blocked =
+            channel != 0 && std::find(m_Blocked.begin(), m_Blocked.end(), channel) != m_Blocked.end();
+        if (blocked || !Apply(e)) {
+            if (channel != 0 && !blocked) m_Blocked.push_back(channel);
+            m_Deferred.push_back(e);
+        }
+    }
+    m_Queue.swap(m_Deferred);
+    m_Deferred.clear();
+}
+
+int InputSystem::Channel(const InputEvent& e) {
+    using K = InputEvent::Kind;
+    switch (e.kind) {
+        case K::MouseButton: return 1 + e.id;
+        case K::KeyChange: return 100 + e.id;
+        case K::TouchDown:
+        case K::TouchMove:
+        case K::TouchUp:
+        case K::TouchCancel: return 1000 + e.id;
+        default: return 0;
     }
 }
 

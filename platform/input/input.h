@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -96,7 +95,11 @@ private:
     // changed this frame would otherwise lose its press or release).
     bool Apply(const InputEvent& e);
 
-    std::deque<InputEvent> m_Queue;
+    // 0 for events that never wait (moves of the mouse, the wheel), else one id per finger,
+    // button or key.
+    static int Channel(const InputEvent& e);
+    std::vector<InputEvent> m_Queue, m_Deferred;
+    std::vector<int> m_Blocked;
     std::vector<Touch> m_Touches;
     std::vector<int> m_TouchesChanged;  // fingers that began or ended this frame
     glm::vec2 m_MousePosition{0.0f};

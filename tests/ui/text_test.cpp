@@ -31,7 +31,9 @@ TEST_F(TextTest, WrapsChineseAnywhereAndLatinAtSpaces) {
     LayoutText(f, DecodeUtf8("一二三四，五"), st, layout);
     ASSERT_GE(layout.glyphs.size(), 6u);
     for (const PlacedGlyph& g : layout.glyphs) {
-        if (g.codepoint == U'，') EXPECT_GT(g.x, 0.0f);
+        if (g.codepoint == U'，') {
+            EXPECT_GT(g.x, 0.0f);
+        }
     }
     // Latin words move whole to the next line.
     st.boxWidth = 30;
