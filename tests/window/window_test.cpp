@@ -22,10 +22,13 @@ bool HaveXvfb() {
 }
 
 // Runs the game under a virtual display; answers its exit code and fills its error output.
+// The display has no GPU, so the game draws with the software renderer, as in the draw
+// benchmark; keeping the GL driver out also keeps its unloading from hiding leak reports.
 int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
     const fs::path err = dir / "stderr.txt";
     std::ostringstream cmd;
-    cmd << "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
+    cmd << "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+           "LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
         << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' " << MERGETD_BINARY
         << " --data-dir " << (dir / "data").string() << " " << args << " 2>" << err.string() << " >/dev/null";
     const int rc = std::system(cmd.str().c_str());
