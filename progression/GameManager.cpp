@@ -9,6 +9,21 @@ using TowerDefense::Level::LevelManager;
 void GameManager::OnCreate() {
     PersistentSingleton<GameManager>::OnCreate();
     LoadGameData();
+    LoadAgentConfiguration();
+}
+
+void GameManager::LoadAgentConfiguration() {
+    AgentConfigurationDictionary.clear();
+    for (const auto* configuration : AgentConfigurationList)
+        if (configuration) AgentConfigurationDictionary[configuration->agentName] = configuration;
+}
+
+const TowerDefense::Agents::AgentConfiguration* GameManager::GetAgentConfiguration(
+    const std::string& name) const {
+    auto it = AgentConfigurationDictionary.find(name);
+    if (it != AgentConfigurationDictionary.end()) return it->second;
+    engine::Log::Error("[GAME] No agent configuration named '" + name + "'");
+    return nullptr;
 }
 
 void GameManager::LoadGameData() {
@@ -31,6 +46,15 @@ void GameManager::SaveGoldCoin(int GoldCoin) {
 void GameManager::SaveLeveIndex(int level) {
     m_level = level;
     engine::Prefs().SetInt("m_level", level);
+}
+
+// Nothing is granted yet: the reward tables and their dialogs come with the rewards.
+void GameManager::RewardClear() {}
+void GameManager::FixedReward(int) {}
+void GameManager::SaveReward() {}
+void GameManager::RandomReward(int, bool, bool) {}
+bool GameManager::UpdataRewardUi() {
+    return false;
 }
 
 void GameManager::InitTowerData() {

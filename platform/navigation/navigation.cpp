@@ -385,6 +385,10 @@ void NavigationSystem::AddAgent(NavMeshAgent* agent) {
 void NavigationSystem::RemoveAgent(NavMeshAgent* agent) {
     if (!agent->m_Registered) return;
     UnplaceAgent(*agent);
+    // A disabled agent forgets its path; enabled again it waits for a new destination.
+    agent->m_HasDestination = false;
+    agent->m_Arrived = false;
+    agent->m_HadPath = false;
     agent->m_Registered = false;
     std::erase(m->agents, agent);
 }
@@ -873,7 +877,9 @@ void NavigationSystem::AfterTilesChanged() {
 }
 
 float NavigationSystem::ArrivalDistance(const NavMeshAgent& a) const {
-    return std::max(a.stoppingDistance, kArriveEpsilon);
+    // A little inside the stopping distance, so that the agent is within it also when measured
+    // straight to the destination (the mesh lies up to a cell height above the ground).
+    return std::max(a.stoppingDistance * 0.95f, kArriveEpsilon);
 }
 
 float NavigationSystem::RemainingDistance(const NavMeshAgent& a) const {

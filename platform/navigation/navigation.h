@@ -32,7 +32,8 @@ enum class ObstacleAvoidanceType {
 // How the walkable triangles become a navigation mesh. All lengths in world units.
 struct NavMeshBuildSettings {
     float cellSize = 0.2f;
-    float cellHeight = 0.1f;
+    // The mesh lies up to one cell height above the authored ground.
+    float cellHeight = 0.05f;
     // The mesh keeps this far from its edges and from carved obstacles (rounded up to whole
     // cells).
     float agentRadius = 0.4f;
@@ -103,9 +104,10 @@ public:
     bool updatePosition = true;
     bool updateRotation = true;
 
-    // Asks for a path to the point on the mesh nearest to target. False when the agent is not on
-    // the mesh or no mesh lies near the target. Asking again for the destination already being
-    // walked to (or already reached) requests nothing.
+    // Asks for a path to the point on the mesh nearest to target. The agent stops once the rest
+    // of its path is shorter than its stopping distance (a little inside it). False when the agent
+    // is not on the mesh or no mesh lies near the target. Asking again for the destination already
+    // being walked to (or already reached) requests nothing.
     bool SetDestination(const glm::vec3& target);
     void ResetPath();
     // Places the agent at position (nearest mesh point) and clears its path.
