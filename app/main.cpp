@@ -1,1 +1,71 @@
-int main() { return 0; }
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "app/Headless.h"
+#include "app/Options.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/resources.h"
+#include "platform/persistence/persistence.h"
+
+#ifdef MERGETD_HAVE_SDL
+namespace app {
+// The window mode (app/Window.cpp); answers -1 when no display can be opened.
+int RunWindow(const Options& options);
+}  // namespace app
+#endif
+
+namespace {
+
+[[maybe_unused]] bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::Options options;
+    std::string error;
+    if (!app::ParseOptions(argc, argv, options, error)) {
+        std::cerr << "mergetd: " << error << "\n" << app::Usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << app::Usage();
+        return 0;
+    }
+    engine::Log::SetConsoleThreshold(options.verbose ? engine::LogLevel::Info
+                                                     : engine::LogLevel::Warning);
+    // The assets root: --assets, else the MERGETD_ASSETS setting, else the built-in default.
+    if (!options.assetsDir.empty()) {
+        engine::Resources::SetAssetsRoot(options.assetsDir);
+    } else if (const char* env = std::getenv("MERGETD_ASSETS"); env && *env) {
+        engine::Resources::SetAssetsRoot(env);
+    }
+    if (options.seed) {
+        engine::Random::Seed(*options.seed);
+    } else {
+        engine::Random::SeedFromTime();
+    }
+    try {
+        engine::OpenPersistence(options.dataDir.empty() ? engine::DefaultDataDirectory()
+                                                        : std::filesystem::path(options.dataDir));
+        if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
+
+        int rc = -1;
+#ifdef MERGETD_HAVE_SDL
+        if (!options.headless && HaveDisplay()) rc = app::RunWindow(options);
+        if (rc == -1 && !options.headless)
+            std::cerr << "mergetd: no display available, running headless\n";
+#endif
+        if (rc == -1) rc = app::RunHeadless(options);
+        engine::ClosePersistence();
+        return rc;
+    } catch (const std::exception& e) {
+        std::cerr << "mergetd: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -64,8 +64,7 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     if (rc != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        throw PreferencesError("cannot open preferences store " + file.string() + ": " +
-                               reason);
+        throw PreferencesError("cannot open preferences store " + file.string() + ": " + reason);
     }
     sqlite3_extended_result_codes(db, 1);
     return db;
@@ -133,8 +132,9 @@ struct PreferencesStore::Impl {
     void CheckpointLoop() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            const bool woken = wake.wait_for(lock, std::chrono::milliseconds(options.idleCheckpointMs),
-                                             [this] { return stop || requested; });
+            const bool woken =
+                wake.wait_for(lock, std::chrono::milliseconds(options.idleCheckpointMs),
+                              [this] { return stop || requested; });
             if (stop) break;
             if (!woken) {
                 const bool idle = SteadyMs() - lastWriteMs.load(std::memory_order_relaxed) >=
@@ -184,8 +184,8 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& file, Options op
         s.db = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3_busy_timeout(s.db, 5000);
         s.Exec(s.db, "PRAGMA journal_mode=WAL");
-        s.Exec(s.db, options.syncEveryWrite ? "PRAGMA synchronous=FULL"
-                                            : "PRAGMA synchronous=NORMAL");
+        s.Exec(s.db,
+               options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         s.Exec(s.db, "PRAGMA wal_autocheckpoint=0");
         s.Exec(s.db,
                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
@@ -214,9 +214,13 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& file, Options op
     }
 }
 
-PreferencesStore::~PreferencesStore() { m_Impl->Close(); }
+PreferencesStore::~PreferencesStore() {
+    m_Impl->Close();
+}
 
-const std::filesystem::path& PreferencesStore::file() const { return m_Impl->file; }
+const std::filesystem::path& PreferencesStore::file() const {
+    return m_Impl->file;
+}
 
 namespace {
 
@@ -379,7 +383,9 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     return entries;
 }
 
-void PreferencesStore::CheckpointNow() { Impl::Checkpoint(m_Impl->db); }
+void PreferencesStore::CheckpointNow() {
+    Impl::Checkpoint(m_Impl->db);
+}
 
 int64_t PreferencesStore::BackgroundCheckpoints() const {
     return m_Impl->checkpoints.load(std::memory_order_relaxed);

@@ -1,0 +1,130 @@
+#include "app/Headless.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "content/LevelCore.h"
+#include "level/LevelManager.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
+
+namespace app {
+
+using TowerDefense::Level::LevelManager;
+using TowerDefense::Level::LevelState;
+using TowerDefense::Level::LevelStateName;
+
+Report::Report(const std::string& file) {
+    if (file.empty()) return;
+    m_File.open(file, std::ios::out | std::ios::trunc);
+    m_Ok = static_cast<bool>(m_File);
+    m_ToFile = m_Ok;
+}
+
+void Report::Emit(const std::string& line, nlohmann::json record) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%8.2fs] ",
+                  engine::Engine::exists() ? engine::Time::time() : 0.0);
+    std::cout << stamp << line << '\n';
+    if (m_ToFile) {
+        m_File << record.dump() << '\n';
+        m_File.flush();
+    }
+}
+
+namespace {
+
+// Follows whichever level manager is current (scenes come and go) and reports what changes.
+class LevelWatcher : public engine::Component {
+public:
+    Report* report = nullptr;
+
+    void OnTick() override { Attach(); }
+    void OnLateTick() override { Attach(); }
+
+    void Attach() {
+        LevelManager* lm = LevelManager::instance.get();
+        if (lm == m_Level.get()) return;
+        m_Level = lm;
+        if (!lm) return;
+        lm->levelStateChanged.Subscribe(this, &LevelWatcher::OnState);
+        if (lm->currency) lm->currency->currencyChanged.Subscribe(this, &LevelWatcher::OnGold);
+        const std::string scene = engine::Engine::instance().activeSceneName();
+        m_LastGold = lm->currency ? lm->currency->currentCurrency : 0;
+        report->Emit("scene " + scene + ": level state " + LevelStateName(lm->levelState) +
+                         ", gold " + std::to_string(m_LastGold),
+                     {{"t", engine::Time::time()},
+                      {"event", "level"},
+                      {"scene", scene},
+                      {"state", LevelStateName(lm->levelState)},
+                      {"gold", m_LastGold}});
+    }
+
+    void OnState(LevelState from, LevelState to) {
+        report->Emit(
+            std::string("level state ") + LevelStateName(from) + " -> " + LevelStateName(to),
+            {{"t", engine::Time::time()},
+             {"event", "state"},
+             {"from", LevelStateName(from)},
+             {"to", LevelStateName(to)}});
+    }
+
+    void OnGold() {
+        LevelManager* lm = m_Level.get();
+        if (!lm || !lm->currency) return;
+        const int gold = lm->currency->currentCurrency;
+        report->Emit("gold " + std::to_string(gold) + " (" + (gold >= m_LastGold ? "+" : "") +
+                         std::to_string(gold - m_LastGold) + ")",
+                     {{"t", engine::Time::time()},
+                      {"event", "gold"},
+                      {"gold", gold},
+                      {"change", gold - m_LastGold}});
+        m_LastGold = gold;
+    }
+
+private:
+    engine::Ref<LevelManager> m_Level;
+    int m_LastGold = 0;
+};
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+    Report report(options.reportFile);
+    if (!report.ok()) {
+        std::cerr << "mergetd: cannot write the report file '" << options.reportFile << "'\n";
+        return 1;
+    }
+    engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    content::RegisterScenes(eng);
+
+    engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");
+    watcherEntity->DontDestroyOnLoad();
+    auto* watcher = watcherEntity->AddComponent<LevelWatcher>();
+    watcher->report = &report;
+
+    const double seconds = options.seconds.value_or(30.0);
+    eng.LoadScene(content::FirstScene(eng));
+    watcher->Attach();
+    eng.RunSeconds(seconds);
+
+    const LevelManager* lm = LevelManager::instance.get();
+    const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
+    const int saved = engine::Prefs().GetInt("m_GoldCoin", 16);
+    report.Emit("end after " + std::to_string(eng.frameCount()) + " frames: scene " +
+                    eng.activeSceneName() + ", level state " +
+                    (lm ? LevelStateName(lm->levelState) : "none") + ", gold " +
+                    std::to_string(gold) + ", saved m_GoldCoin " + std::to_string(saved),
+                {{"t", engine::Time::time()},
+                 {"event", "end"},
+                 {"frames", eng.frameCount()},
+                 {"scene", eng.activeSceneName()},
+                 {"state", lm ? LevelStateName(lm->levelState) : "none"},
+                 {"gold", gold},
+                 {"saved_gold", saved}});
+    return 0;
+}
+
+}  // namespace app

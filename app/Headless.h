@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/Options.h"
+
+namespace app {
+
+// The run's report: each event is one printed line and, with --report, one JSON line.
+class Report {
+public:
+    explicit Report(const std::string& file);
+    bool ok() const { return m_Ok; }
+    void Emit(const std::string& line, nlohmann::json record);
+
+private:
+    std::ofstream m_File;
+    bool m_Ok = true;
+    bool m_ToFile = false;
+};
+
+int RunHeadless(const Options& options);
+
+}  // namespace app

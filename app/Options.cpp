@@ -1,0 +1,149 @@
+#include "app/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+struct Flag {
+    const char* name;
+    const char* value;  // nullptr: a switch
+    const char* help;
+    std::function<bool(Options&, const std::string&)> apply;
+};
+
+bool ToInt(const std::string& s, int min, int& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno || *end || v < min || v > 1000000000L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"--headless", nullptr, "run without a window, at a fixed step, as fast as possible",
+         [](Options& o, const std::string&) { return o.headless = true; }},
+        {"--seconds", "N", "game seconds to run (headless)",
+         [](Options& o, const std::string& v) {
+             char* end = nullptr;
+             const double d = std::strtod(v.c_str(), &end);
+             if (v.empty() || *end || !std::isfinite(d) || d <= 0 || d > 1e7) return false;
+             o.seconds = d;
+             return true;
+         }},
+        {"--levels", "N", "level outcomes to play (headless)",
+         [](Options& o, const std::string& v) {
+             int n;
+             if (!ToInt(v, 1, n)) return false;
+             o.levels = n;
+             return true;
+         }},
+        {"--report", "FILE", "also write the run's events as JSON lines",
+         [](Options& o, const std::string& v) { return !(o.reportFile = v).empty(); }},
+        {"--data-dir", "DIR", "where the profile is kept",
+         [](Options& o, const std::string& v) { return !(o.dataDir = v).empty(); }},
+        {"--assets", "DIR", "the assets folder",
+         [](Options& o, const std::string& v) { return !(o.assetsDir = v).empty(); }},
+        {"--seed", "N", "seed of the random source",
+         [](Options& o, const std::string& v) {
+             if (v.empty() || v[0] == '-') return false;
+             char* end = nullptr;
+             errno = 0;
+             const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+             if (errno || *end) return false;
+             o.seed = s;
+             return true;
+         }},
+        {"--screenshot", "FILE", "write a PNG of frame N (see --frames) and exit",
+         [](Options& o, const std::string& v) { return !(o.screenshotFile = v).empty(); }},
+        {"--frames", "N", "frames to run",
+         [](Options& o, const std::string& v) {
+             int n;
+             if (!ToInt(v, 1, n)) return false;
+             o.frames = n;
+             return true;
+         }},
+        {"--font", "FILE", "the font for texts",
+         [](Options& o, const std::string& v) { return !(o.fontFile = v).empty(); }},
+        {"--start-level", "N", "set the saved level number first",
+         [](Options& o, const std::string& v) {
+             int n;
+             if (!ToInt(v, 0, n)) return false;
+             o.startLevel = n;
+             return true;
+         }},
+        {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
+         [](Options& o, const std::string&) { return o.demoWeapons = true; }},
+        {"--reset-profile", nullptr, "reset the profile first",
+         [](Options& o, const std::string&) { return o.resetProfile = true; }},
+        {"--print-profile", nullptr, "print the stored profile as JSON and exit",
+         [](Options& o, const std::string&) { return o.printProfile = true; }},
+        {"--verbose", nullptr, "print informational log lines",
+         [](Options& o, const std::string&) { return o.verbose = true; }},
+        {"--help", nullptr, "show this help",
+         [](Options& o, const std::string&) { return o.help = true; }},
+    };
+    return flags;
+}
+
+}  // namespace
+
+std::string Usage() {
+    std::string u = "usage: mergetd [flags]\n";
+    for (const Flag& f : Flags()) {
+        std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");
+        if (left.size() < 24) left.resize(24, ' ');
+        u += left + " " + f.help + "\n";
+    }
+    return u;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasInline = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInline = true;
+        }
+        const Flag* flag = nullptr;
+        for (const Flag& f : Flags())
+            if (arg == f.name) flag = &f;
+        if (!flag) {
+            error = "unknown flag '" + arg + "'";
+            return false;
+        }
+        if (flag->value) {
+            if (!hasInline) {
+                if (i + 1 >= argc) {
+                    error = arg + " needs a value (" + flag->value + ")";
+                    return false;
+                }
+                value = argv[++i];
+            }
+        } else if (hasInline) {
+            error = arg + " takes no value";
+            return false;
+        }
+        if (!flag->apply(options, value)) {
+            error = "bad value '" + value + "' for " + arg;
+            return false;
+        }
+    }
+    if (options.frames && options.screenshotFile.empty() && !options.headless) {
+        // Frames alone are fine (a window that closes after N frames).
+    }
+    return true;
+}
+
+}  // namespace app

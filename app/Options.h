@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace app {
+
+// Every command-line flag of the game. A new flag goes here and in the table in Options.cpp.
+struct Options {
+    bool headless = false;
+    std::optional<double> seconds;
+    std::optional<int> levels;
+    std::string reportFile;
+    std::string dataDir;
+    std::string assetsDir;
+    std::optional<unsigned long long> seed;
+    std::string screenshotFile;
+    std::optional<int> frames;
+    std::string fontFile;
+    std::optional<int> startLevel;
+    bool demoWeapons = false;
+    bool resetProfile = false;
+    bool printProfile = false;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Parses argv. On a bad flag or value returns false and fills error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+std::string Usage();
+
+}  // namespace app
