@@ -18,13 +18,54 @@ namespace engine {
 
 namespace {
 
+// Bullet allocates through a hook; ours keeps freed small blocks for reuse. Its broadphase tree
+// keeps a single spare node, so pooled bodies that go idle and come back (moving between its
+// resting and moving sets) would otherwise cost a malloc and a free each time. Bullet is used on
+// the main thread only. The counter counts real mallocs, for benchmarks.
 uint64_t g_BulletAllocations = 0;
-void* CountingAlloc(size_t size) {
+
+struct BlockCache {
+    static constexpr size_t kGranule = 16;
+    static constexpr size_t kClasses = 64;  // blocks up to 1 KiB are kept
+    static constexpr size_t kHeader = 16;   // keeps the caller's block 16-aligned
+    static constexpr size_t kMaxCachedBytes = 16u << 20;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    FreeBlock* lists[kClasses] = {};
+    size_t cachedBytes = 0;
+};
+BlockCache g_Blocks;
+
+void* BulletAlloc(size_t size) {
+    const size_t cls = (size + BlockCache::kGranule - 1) / BlockCache::kGranule;
+    if (cls < BlockCache::kClasses && g_Blocks.lists[cls]) {
+        BlockCache::FreeBlock* b = g_Blocks.lists[cls];
+        g_Blocks.lists[cls] = b->next;
+        g_Blocks.cachedBytes -= cls * BlockCache::kGranule;
+        return b;
+    }
     ++g_BulletAllocations;
-    return std::malloc(size);
+    const size_t bytes = cls < BlockCache::kClasses ? cls * BlockCache::kGranule : size;
+    auto* raw = static_cast<unsigned char*>(std::malloc(bytes + BlockCache::kHeader));
+    if (!raw) return nullptr;
+    *reinterpret_cast<size_t*>(raw) = cls;
+    return raw + BlockCache::kHeader;
 }
-void CountingFree(void* p) {
-    std::free(p);
+
+void BulletFree(void* p) {
+    if (!p) return;
+    unsigned char* raw = static_cast<unsigned char*>(p) - BlockCache::kHeader;
+    const size_t cls = *reinterpret_cast<size_t*>(raw);
+    const size_t bytes = cls * BlockCache::kGranule;
+    if (cls < BlockCache::kClasses && g_Blocks.cachedBytes + bytes <= BlockCache::kMaxCachedBytes) {
+        auto* b = static_cast<BlockCache::FreeBlock*>(p);
+        b->next = g_Blocks.lists[cls];
+        g_Blocks.lists[cls] = b;
+        g_Blocks.cachedBytes += bytes;
+        return;
+    }
+    std::free(raw);
 }
 
 PhysicsWorld* s_Current = nullptr;
@@ -78,7 +119,7 @@ struct Record {
     Collider* collider = nullptr;  // null while the slot is free
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> body;
-    Rigidbody* rigidbody = nullptr;      // set when this collider drives that body
+    Rigidbody* rigidbody = nullptr;  // set when this collider drives that body
     const Entity* entity = nullptr;
     const Entity* bodyEntity = nullptr;  // entity of the rigid body it moves with
     uint32_t epoch = 1;                  // moves on when the collider leaves (disabled, freed)
@@ -752,7 +793,8 @@ struct PhysicsWorld::Impl {
         Impl* impl = nullptr;
         uint32_t self = 0;
         bool process(const btBroadphaseProxy* proxy) override {
-            const int o = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+            const int o =
+                static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
             if (o < 0 || static_cast<uint32_t>(o) == self || !impl->Valid(o)) return true;
             const Record& other = impl->records[o];
             if (!other.enabled || !impl->PairAllowed(self, o)) return true;
@@ -826,7 +868,8 @@ struct PhysicsWorld::Impl {
             c.count = std::min(points, Contact::kMaxPoints);
             for (int p = 0; p < c.count; ++p) {
                 const btManifoldPoint& pt = manifold->getContactPoint(p);
-                c.points[p].point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                c.points[p].point =
+                    ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
                 c.points[p].normal = ToGlm(pt.m_normalWorldOnB) * towardsA;
                 c.points[p].separation = pt.getDistance();
             }
@@ -955,7 +998,7 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld() {
     static const bool installed = [] {
-        btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+        btAlignedAllocSetCustom(BulletAlloc, BulletFree);
         return true;
     }();
     (void)installed;
@@ -1149,7 +1192,8 @@ struct OverlapCallback final : btBroadphaseAabbCallback {
     int count = 0;
     bool process(const btBroadphaseProxy* proxy) override {
         if (count >= static_cast<int>(results.size())) return false;
-        const int idx = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+        const int idx =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
         if (!impl->Queryable(idx, mask, triggers)) return true;
         const auto& r = impl->records[idx];
         const glm::vec3 d = r.geom.ClosestPoint(sphere.position) - sphere.position;
@@ -1280,8 +1324,8 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         if (!PhysicsWorld::Impl::Ignores(ra, ib)) return;
         std::erase(ra.ignored, static_cast<uint32_t>(ib));
         std::erase(rb.ignored, static_cast<uint32_t>(ia));
-        if (pa && pb && TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin,
-                                             pb->m_aabbMax))
+        if (pa && pb &&
+            TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
             cache->addOverlappingPair(pa, pb);
     }
 }
@@ -1289,7 +1333,8 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
 bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
     if (!a || !b || a->m_Record < 0 || b->m_Record < 0 || !a->m_World) return false;
     const PhysicsWorld::Impl& impl = *a->m_World->m_Impl;
-    return PhysicsWorld::Impl::Ignores(impl.records[a->m_Record], static_cast<uint32_t>(b->m_Record));
+    return PhysicsWorld::Impl::Ignores(impl.records[a->m_Record],
+                                       static_cast<uint32_t>(b->m_Record));
 }
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

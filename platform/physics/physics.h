@@ -75,12 +75,12 @@ public:
     void PhysicsStep(float fixedDelta) override;
 
     struct Stats {
-        int colliders = 0;        // in the world, idle ones included
+        int colliders = 0;  // in the world, idle ones included
         int enabledColliders = 0;
         int simulatingBodies = 0;
         int triggerPairs = 0;
         int contactPairs = 0;
-        int bulletObjects = 0;    // collision objects Bullet holds
+        int bulletObjects = 0;  // collision objects Bullet holds
     };
     Stats stats() const;
     // Heap allocations Bullet has made in this process (for benchmarks).
@@ -94,7 +94,6 @@ private:
     friend class Rigidbody;
     std::unique_ptr<Impl> m_Impl;
 };
-
 
 // A layer mask: bit n stands for layer n.
 inline constexpr int kAllLayers = -1;
@@ -152,10 +151,10 @@ struct WorldShape {
     ColliderShape kind = ColliderShape::Sphere;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    float radius = 0.0f;            // sphere, capsule
-    glm::vec3 halfExtents{0.0f};    // box
-    float halfSegment = 0.0f;       // capsule: half the distance between its cap centres
-    int axis = 1;                   // capsule: local axis 0 x, 1 y, 2 z
+    float radius = 0.0f;               // sphere, capsule
+    glm::vec3 halfExtents{0.0f};       // box
+    float halfSegment = 0.0f;          // capsule: half the distance between its cap centres
+    int axis = 1;                      // capsule: local axis 0 x, 1 y, 2 z
     glm::vec3 axisDirection{0, 1, 0};  // capsule: the axis in world space
 
     glm::vec3 ClosestPoint(const glm::vec3& point) const;
@@ -175,7 +174,9 @@ public:
     // The shape where the transform puts it now.
     WorldShape worldShape() const;
     // The point of the collider nearest to position (position itself when inside).
-    glm::vec3 ClosestPoint(const glm::vec3& position) const { return worldShape().ClosestPoint(position); }
+    glm::vec3 ClosestPoint(const glm::vec3& position) const {
+        return worldShape().ClosestPoint(position);
+    }
     Bounds bounds() const { return worldShape().bounds(); }
     // The rigid body this collider moves with: on its entity or an ancestor.
     Rigidbody* attachedRigidbody() const;

@@ -83,9 +83,9 @@ WorldShape Collider::worldShape() const {
         }
         case ColliderShape::Box: {
             const auto& c = static_cast<const BoxCollider&>(*this);
-            s.halfExtents = glm::vec3(NonNegative(c.size.x), NonNegative(c.size.y),
-                                      NonNegative(c.size.z)) *
-                            0.5f * scale;
+            s.halfExtents =
+                glm::vec3(NonNegative(c.size.x), NonNegative(c.size.y), NonNegative(c.size.z)) *
+                0.5f * scale;
             break;
         }
         case ColliderShape::Capsule: {

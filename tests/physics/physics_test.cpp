@@ -1,3 +1,5 @@
+#include "platform/physics/physics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "tests/support/fixture.h"
 
 using namespace engine;
@@ -17,8 +18,12 @@ class Recorder final : public Component {
 public:
     std::vector<std::string> events;
     std::vector<Contact> contacts;
-    void OnTriggerEnter(Collider& other) override { events.push_back("enter " + other.entity().name); }
-    void OnTriggerExit(Collider& other) override { events.push_back("exit " + other.entity().name); }
+    void OnTriggerEnter(Collider& other) override {
+        events.push_back("enter " + other.entity().name);
+    }
+    void OnTriggerExit(Collider& other) override {
+        events.push_back("exit " + other.entity().name);
+    }
     void OnContact(const Contact& c) override {
         events.push_back("contact " + c.collider->entity().name);
         contacts.push_back(c);
@@ -120,9 +125,9 @@ TEST_F(PhysicsTest, LayerMasksFilterQueriesAndTheMatrixFiltersTriggers) {
         int mask;
         Collider* expected;
     };
-    for (const Case& c : {Case{kAllLayers, nearBox}, Case{LayerMaskOf(5), farBox},
-                          Case{LayerMaskOf(3) | LayerMaskOf(5), nearBox},
-                          Case{LayerMaskOf(7), nullptr}}) {
+    for (const Case& c :
+         {Case{kAllLayers, nearBox}, Case{LayerMaskOf(5), farBox},
+          Case{LayerMaskOf(3) | LayerMaskOf(5), nearBox}, Case{LayerMaskOf(7), nullptr}}) {
         RaycastHit hit;
         const bool any = Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 100, c.mask);
         EXPECT_EQ(any ? hit.collider : nullptr, c.expected) << "mask " << c.mask;
@@ -264,7 +269,10 @@ TEST_F(PhysicsTest, ColliderSwitchedOffInsideATriggerLeavesSilentlyAndReentersWh
     };
     const std::vector<Step> steps = {
         {"walker deactivated", [&] { walker->entity().SetActive(false); }, {}, {}},
-        {"walker back", [&] { walker->entity().SetActive(true); }, {"enter walker"}, {"enter zone"}},
+        {"walker back",
+         [&] { walker->entity().SetActive(true); },
+         {"enter walker"},
+         {"enter zone"}},
         {"collider disabled", [&] { walker->SetEnabled(false); }, {}, {}},
         {"collider enabled", [&] { walker->SetEnabled(true); }, {"enter walker"}, {"enter zone"}},
         {"zone deactivated", [&] { zone->entity().SetActive(false); }, {}, {}},
@@ -368,13 +376,22 @@ TEST_F(PhysicsTest, TriggersTestTheShapesThemselvesNotTheirBounds) {
         {"box vs box", ColliderShape::Box, ColliderShape::Box, {1.5f, 0, 0}, true},
         {"box vs box apart", ColliderShape::Box, ColliderShape::Box, {0.95f, 0, 0.95f}, false},
         {"capsule vs box", ColliderShape::Capsule, ColliderShape::Box, {0.6f, 1.4f, 0}, true},
-        {"capsule vs box above", ColliderShape::Capsule, ColliderShape::Box, {0.6f, 2.2f, 0},
+        {"capsule vs box above",
+         ColliderShape::Capsule,
+         ColliderShape::Box,
+         {0.6f, 2.2f, 0},
          false},
         {"capsule vs capsule", ColliderShape::Capsule, ColliderShape::Capsule, {0.9f, 0, 0}, true},
-        {"capsule vs capsule apart", ColliderShape::Capsule, ColliderShape::Capsule,
-         {1.3f, 0, 0}, false},
+        {"capsule vs capsule apart",
+         ColliderShape::Capsule,
+         ColliderShape::Capsule,
+         {1.3f, 0, 0},
+         false},
         {"sphere vs capsule", ColliderShape::Sphere, ColliderShape::Capsule, {1.4f, 0, 0}, true},
-        {"sphere vs capsule apart", ColliderShape::Sphere, ColliderShape::Capsule, {1.6f, 0, 0},
+        {"sphere vs capsule apart",
+         ColliderShape::Sphere,
+         ColliderShape::Capsule,
+         {1.6f, 0, 0},
          false},
     };
     for (const Case& k : cases) {
@@ -449,8 +466,8 @@ TEST_F(PhysicsTest, ClosestPointOnEachShape) {
     for (const Case& k : {
              Case{sphere, {3, 0, 0}, {0.5f, 0, 0}},
              Case{sphere, {0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}},  // inside: the point itself
-             Case{box, {13, 0, 0}, {10 + d, 0, 0}},            // a corner of the turned box
-             Case{capsule, {20, 5, 0}, {20, 1, 0}},             // the top of the cap
+             Case{box, {13, 0, 0}, {10 + d, 0, 0}},           // a corner of the turned box
+             Case{capsule, {20, 5, 0}, {20, 1, 0}},           // the top of the cap
              Case{capsule, {23, 0, 0}, {21, 0, 0}},
          }) {
         const glm::vec3 p = k.c->ClosestPoint(k.from);
