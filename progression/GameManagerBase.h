@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundations/Singleton.h"
-#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "progression/DataStoreLoading.h"
 #include "progression/EncryptedJsonSaver.h"

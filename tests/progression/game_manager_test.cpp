@@ -5,7 +5,7 @@
 
 #include "level/LevelManager.h"
 #include "level/WaveManager.h"
-#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio.h"
 #include "platform/persistence/device_id.h"
 #include "platform/persistence/file_operations.h"
 #include "platform/persistence/persistence.h"
@@ -301,16 +301,14 @@ TEST_F(GameManagerTest, VolumesGoToTheMixerInDecibelsAndToTheSaveFile) {
     EXPECT_EQ(engine::PosixFileOperations().ReadAll(dataDir / "save", SIZE_MAX), before);
 
     engine::AudioMixer mixer;
-    mixer.ExposeParameter("Master");
-    mixer.ExposeParameter("Music");
     gm->gameMixer = &mixer;
-    gm->masterVolumeParameter = "Master";
-    gm->musicVolumeParameter = "Music";
+    gm->masterVolumeParameter = "MasterVolume";
+    gm->musicVolumeParameter = "MusicVolume";
     gm->SetVolumes(1.5f, 0.9f, 0.0f, true);
     float db = 1;
-    ASSERT_TRUE(mixer.GetFloat("Master", db));
+    ASSERT_TRUE(mixer.GetFloat("MasterVolume", db));
     EXPECT_NEAR(db, 0, 1e-4);  // clamped to 1
-    ASSERT_TRUE(mixer.GetFloat("Music", db));
+    ASSERT_TRUE(mixer.GetFloat("MusicVolume", db));
     EXPECT_FLOAT_EQ(db, -80);
     float master, sfx, music;
     gm->GetVolumes(master, sfx, music);
