@@ -117,17 +117,9 @@ void Agent::OnTick() {
         return;
     const glm::vec3 d = transform().position() - m_Destination;
     const float stop = nav->stoppingDistance;
-    if (glm::dot(d, d) < stop * stop && m_CurrentNode) {
-        if (m_CurrentNode->GetNextNode()) {
-            GetNextNode(m_CurrentNode.get());
-            return;
-        }
-        // Standing at the last node's point without its volume having reported it: the route
-        // ends here all the same.
-        if (state != State::PathComplete) {
-            GetNextNode(m_CurrentNode.get());
-            return;
-        }
+    if (glm::dot(d, d) < stop * stop && m_CurrentNode && m_CurrentNode->GetNextNode()) {
+        GetNextNode(m_CurrentNode.get());
+        return;
     }
     nav->SetDestination(m_Destination);
 }

@@ -2,10 +2,7 @@
 
 #include "agents/Agent.h"
 #include "foundations/IListExtensions.h"
-#if __has_include("platform/physics/physics.h")
 #include "platform/physics/physics.h"
-#define MERGETD_HAVE_PHYSICS 1
-#endif
 
 namespace TowerDefense::Nodes {
 
@@ -22,11 +19,7 @@ glm::vec3 Node::GetRandomPointInNodeArea() {
 }
 
 void Node::OnTriggerEnter(engine::Collider& other) {
-#ifdef MERGETD_HAVE_PHYSICS
     if (auto* agent = other.entity().GetComponent<Agents::Agent>()) agent->GetNextNode(this);
-#else
-    (void)other;
-#endif
 }
 
 Node* FixedNodeSelector::GetNextNode() {

@@ -16,6 +16,7 @@
 #include "level/Wave.h"
 #include "platform/core/render_data.h"
 #include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "ui/level/GameUI.h"
 
 namespace content {
@@ -30,6 +31,9 @@ const std::vector<std::string> kLevelIntervals = {"0-49", "50-99"};
 
 constexpr float kRoadWidth = 4.0f;
 constexpr float kAreaHalf = 2.0f;
+// Agents never meet agents and nodes never meet nodes, so those pairs are left out entirely.
+constexpr int kAgentLayer = 8;
+constexpr int kNodeLayer = 9;
 
 struct AgentLook {
     engine::ShapePrimitive primitive;
@@ -91,6 +95,7 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
     auto cat = std::make_unique<Catalogue>();
     for (const AgentKind& kind : kAgentKinds) {
         auto t = std::make_unique<engine::Template>(kind.name, [kind](engine::Entity& e) {
+            e.layer = kAgentLayer;
             // The agent first: its creation disables the navigation agent before that one
             // would join the crowd.
             e.AddComponent<TowerDefense::Agents::WalkingAgent>();
@@ -102,6 +107,9 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             e.AddComponent<TowerDefense::Agents::HomeBaseAttacker>();
             e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = kind.poolCapacity;
             e.AddComponent<TowerDefense::Economy::LootDrop>();
+            auto* body = e.AddComponent<engine::SphereCollider>();
+            body->radius = kind.radius;
+            body->center = {0.0f, kind.radius, 0.0f};
             auto* look = e.AddComponent<engine::ShapeRenderer>();
             look->primitive = kind.look.primitive;
             look->color = engine::Color::FromRGBA(kind.look.rgba);
@@ -210,8 +218,12 @@ void BuildLevel(const Layout& layout) {
     std::map<std::string, const NodeSpec*> specs;
     for (const NodeSpec& spec : layout.nodes) {
         engine::Entity* e = eng.CreateEntity("Node " + spec.name);
+        e->layer = kNodeLayer;
         e->transform().SetPosition(At(spec.at));
         auto* node = e->AddComponent<Node>();
+        auto* volume = e->AddComponent<engine::SphereCollider>();
+        volume->isTrigger = true;
+        volume->radius = kAreaHalf + 0.5f;
         node->weight = spec.weight;
         auto* area = e->AddComponent<TowerDefense::MeshCreator::AreaMeshCreator>();
         area->SetOutline({{-kAreaHalf, -kAreaHalf},
@@ -272,6 +284,13 @@ void BuildLevel(const Layout& layout) {
     };
     LevelCore core = BuildLevelCore(config);
     core.homeBase->transform().SetPosition(At(specs.at(layout.home)->at));
+    core.homeBase->layer = kNodeLayer;
+    auto* homeVolume = core.homeBase->AddComponent<engine::SphereCollider>();
+    homeVolume->isTrigger = true;
+    homeVolume->radius = 3.0f;
+
+    engine::Physics::IgnoreLayerCollision(kAgentLayer, kAgentLayer);
+    engine::Physics::IgnoreLayerCollision(kNodeLayer, kNodeLayer);
 }
 
 }  // namespace

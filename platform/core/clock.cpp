@@ -24,6 +24,12 @@ int64_t SystemWallClock::UtcNowSeconds() const {
         .count();
 }
 
+int64_t SystemWallClock::UtcNowMilliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 int SystemWallClock::LocalOffsetSeconds(int64_t utcSeconds) const {
     std::time_t t = static_cast<std::time_t>(utcSeconds);
     std::tm local{};

@@ -38,6 +38,8 @@ public:
     virtual ~IWallClock() = default;
     // Unix time in whole seconds (UTC).
     virtual int64_t UtcNowSeconds() const = 0;
+    // Unix time in milliseconds (UTC); clocks without a finer reading answer whole seconds.
+    virtual int64_t UtcNowMilliseconds() const { return UtcNowSeconds() * 1000; }
     // Offset of local time from UTC at the given instant, in seconds.
     virtual int LocalOffsetSeconds(int64_t utcSeconds) const = 0;
 };
@@ -45,6 +47,7 @@ public:
 class SystemWallClock final : public IWallClock {
 public:
     int64_t UtcNowSeconds() const override;
+    int64_t UtcNowMilliseconds() const override;
     int LocalOffsetSeconds(int64_t utcSeconds) const override;
 };
 

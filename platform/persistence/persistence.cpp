@@ -7,26 +7,35 @@
 namespace engine {
 
 namespace {
-struct PersistenceState {
-    std::filesystem::path dir;
+
+struct Persistence {
+    std::filesystem::path dataDir;
     std::unique_ptr<PreferencesStore> prefs;
 };
-PersistenceState& State() {
-    static PersistenceState state;
+
+Persistence& State() {
+    static Persistence state;
     return state;
 }
+
 }  // namespace
 
-void OpenPersistence(const std::filesystem::path& dataDir) {
+void OpenPersistence(const std::filesystem::path& dataDir, PreferencesStore::Options options) {
     ClosePersistence();
-    std::filesystem::create_directories(dataDir);
-    State().dir = dataDir;
-    State().prefs = std::make_unique<PreferencesStore>(dataDir / "prefs.sqlite");
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        throw std::runtime_error("cannot create the data directory " + dataDir.string() + ": " +
+                                 ec.message());
+    }
+    auto prefs = std::make_unique<PreferencesStore>(dataDir / "prefs.sqlite", options);
+    State().dataDir = dataDir;
+    State().prefs = std::move(prefs);
 }
 
 void ClosePersistence() {
     State().prefs.reset();
-    State().dir.clear();
+    State().dataDir.clear();
 }
 
 bool PersistenceOpen() {
@@ -34,21 +43,29 @@ bool PersistenceOpen() {
 }
 
 const std::filesystem::path& PersistentDataPath() {
-    if (!State().prefs) throw std::logic_error("PersistentDataPath: no data directory is open");
-    return State().dir;
+    if (!State().prefs) {
+        throw std::logic_error("no persistent data directory is open (call OpenPersistence first)");
+    }
+    return State().dataDir;
 }
 
 PreferencesStore& Prefs() {
-    if (!State().prefs) throw std::logic_error("Prefs: the preferences store is not open");
+    if (!State().prefs) {
+        throw std::logic_error("no preferences store is open (call OpenPersistence first)");
+    }
     return *State().prefs;
 }
 
 std::filesystem::path DefaultDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
         return std::filesystem::path(xdg) / "mergetd";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local/share/mergetd";
-    return std::filesystem::path(".mergetd");
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home && std::filesystem::path(home).is_absolute()) {
+        return std::filesystem::path(home) / ".local" / "share" / "mergetd";
+    }
+    throw std::runtime_error("no data directory: set XDG_DATA_HOME or HOME, or pass --data-dir");
 }
 
 }  // namespace engine

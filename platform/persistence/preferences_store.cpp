@@ -64,8 +64,7 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     if (rc != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        throw PreferencesError("cannot open preferences store " + file.string() + ": " +
-                               reason);
+        throw PreferencesError("cannot open preferences store " + file.string() + ": " + reason);
     }
     sqlite3_extended_result_codes(db, 1);
     return db;
@@ -89,6 +88,11 @@ struct PreferencesStore::Impl {
     std::atomic<int> walPages{0};
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
+
+    std::function<void(const std::string&)> observer;
+    void Wrote(const std::string& key) const {
+        if (observer) observer(key);
+    }
 
     [[noreturn]] void Fail(const char* what) const {
         throw PreferencesError(std::string("preferences store ") + file.string() + ": " + what +
@@ -133,8 +137,9 @@ struct PreferencesStore::Impl {
     void CheckpointLoop() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            const bool woken = wake.wait_for(lock, std::chrono::milliseconds(options.idleCheckpointMs),
-                                             [this] { return stop || requested; });
+            const bool woken =
+                wake.wait_for(lock, std::chrono::milliseconds(options.idleCheckpointMs),
+                              [this] { return stop || requested; });
             if (stop) break;
             if (!woken) {
                 const bool idle = SteadyMs() - lastWriteMs.load(std::memory_order_relaxed) >=
@@ -184,8 +189,8 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& file, Options op
         s.db = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3_busy_timeout(s.db, 5000);
         s.Exec(s.db, "PRAGMA journal_mode=WAL");
-        s.Exec(s.db, options.syncEveryWrite ? "PRAGMA synchronous=FULL"
-                                            : "PRAGMA synchronous=NORMAL");
+        s.Exec(s.db,
+               options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         s.Exec(s.db, "PRAGMA wal_autocheckpoint=0");
         s.Exec(s.db,
                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
@@ -214,9 +219,13 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& file, Options op
     }
 }
 
-PreferencesStore::~PreferencesStore() { m_Impl->Close(); }
+PreferencesStore::~PreferencesStore() {
+    m_Impl->Close();
+}
 
-const std::filesystem::path& PreferencesStore::file() const { return m_Impl->file; }
+const std::filesystem::path& PreferencesStore::file() const {
+    return m_Impl->file;
+}
 
 namespace {
 
@@ -232,6 +241,7 @@ void PreferencesStore::SetInt(const std::string& key, int value) {
     sqlite3_bind_int(*q, 2, static_cast<int>(Kind::Int));
     sqlite3_bind_int(*q, 3, value);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write an int");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
@@ -241,6 +251,7 @@ void PreferencesStore::SetFloat(const std::string& key, float value) {
     // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
     sqlite3_bind_double(*q, 3, static_cast<double>(value));
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a float");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
@@ -249,6 +260,7 @@ void PreferencesStore::SetString(const std::string& key, const std::string& valu
     sqlite3_bind_int(*q, 2, static_cast<int>(Kind::String));
     sqlite3_bind_text(*q, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a string");
+    m_Impl->Wrote(key);
 }
 
 namespace {
@@ -341,11 +353,13 @@ void PreferencesStore::DeleteKey(const std::string& key) {
     Use q(m_Impl->del);
     BindKey(*q, key);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete a key");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::DeleteAll() {
     Use q(m_Impl->delAll);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete all keys");
+    m_Impl->Wrote(std::string());
 }
 
 std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
@@ -379,7 +393,13 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     return entries;
 }
 
-void PreferencesStore::CheckpointNow() { Impl::Checkpoint(m_Impl->db); }
+void PreferencesStore::SetWriteObserver(std::function<void(const std::string& key)> observer) {
+    m_Impl->observer = std::move(observer);
+}
+
+void PreferencesStore::CheckpointNow() {
+    Impl::Checkpoint(m_Impl->db);
+}
 
 int64_t PreferencesStore::BackgroundCheckpoints() const {
     return m_Impl->checkpoints.load(std::memory_order_relaxed);

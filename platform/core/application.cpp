@@ -1,0 +1,52 @@
+#include "platform/core/application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/core/log.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+bool g_Quit = false;
+
+bool LooksLikeWebLink(const std::string& url) {
+    const bool scheme = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    if (!scheme || url.size() > 2048) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;  // no spaces or control characters
+    return true;
+}
+}  // namespace
+
+int Application::targetFrameRate = 60;
+int Application::sleepTimeout = 0;
+
+void Application::Quit() { g_Quit = true; }
+bool Application::quitRequested() { return g_Quit; }
+void Application::ResetQuit() { g_Quit = false; }
+
+bool Application::OpenURL(const std::string& url) {
+    if (!LooksLikeWebLink(url)) {
+        Log::Warning("[APP] Refusing to open a link that is not http(s): " + url);
+        return false;
+    }
+    // The link is one argument of the opener, never a shell command line.
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        Log::Warning("[APP] No browser opener (xdg-open) is available");
+        return false;
+    }
+    // Reap it without blocking the frame; the opener returns at once.
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+    return true;
+}
+
+}  // namespace engine

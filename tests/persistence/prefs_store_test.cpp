@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "persistence_fixture.h"
+#include "platform/persistence/preferences_store.h"
+
+using engine::PreferencesStore;
+using mergetd_test::MakeTempDir;
+
+namespace {
+
+class PrefsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeTempDir("prefs"); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path file() const { return dir / "prefs.sqlite"; }
+    std::filesystem::path dir;
+};
+
+TEST_F(PrefsStoreTest, EveryKindOfValueSurvivesReopen) {
+    const std::string injection = "x'); DROP TABLE prefs; --";
+    const std::string big(200000, 'z');
+    const std::string withNul("a\0b", 3);
+    {
+        PreferencesStore prefs(file());
+        prefs.SetInt("m_GoldCoin", 16);
+        prefs.SetInt("min", std::numeric_limits<int>::min());
+        prefs.SetInt("max", std::numeric_limits<int>::max());
+        prefs.SetFloat("my_ProfitTime", 1799.5f);
+        prefs.SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+        prefs.SetFloat("inf", std::numeric_limits<float>::infinity());
+        prefs.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        prefs.SetString("TowerBadge0", "60011-150021-0-2-30-7");
+        prefs.SetString("empty", "");
+        prefs.SetString("name", "机枪塔");
+        prefs.SetString(injection, injection);
+        prefs.SetString("big", big);
+        prefs.SetString(withNul, withNul);
+        prefs.SetInt("overwritten", 1);
+        prefs.SetString("overwritten", "now text");
+    }
+    PreferencesStore prefs(file());
+    EXPECT_EQ(prefs.GetInt("m_GoldCoin"), 16);
+    EXPECT_EQ(prefs.GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(prefs.GetInt("max"), std::numeric_limits<int>::max());
+    EXPECT_EQ(prefs.GetFloat("my_ProfitTime"), 1799.5f);
+    EXPECT_EQ(prefs.GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(prefs.GetFloat("inf"), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(prefs.GetFloat("nan", 3)));
+    EXPECT_EQ(prefs.GetString("TowerBadge0"), "60011-150021-0-2-30-7");
+    EXPECT_TRUE(prefs.HasKey("empty"));
+    EXPECT_EQ(prefs.GetString("empty", "default"), "");
+    EXPECT_EQ(prefs.GetString("name"), "机枪塔");
+    EXPECT_EQ(prefs.GetString(injection), injection);
+    EXPECT_EQ(prefs.GetString("big"), big);
+    EXPECT_EQ(prefs.GetString(withNul), withNul);
+    EXPECT_EQ(prefs.GetString("overwritten"), "now text");
+    EXPECT_EQ(prefs.GetInt("overwritten", -1), -1);
+
+    const auto entries = prefs.Entries();
+    ASSERT_EQ(entries.size(), 14u);
+    for (size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].key, entries[i].key);
+    auto find = [&](const std::string& key) {
+        for (const auto& e : entries)
+            if (e.key == key) return e;
+        ADD_FAILURE() << key;
+        return PreferencesStore::Entry{};
+    };
+    EXPECT_EQ(find("m_GoldCoin").kind, PreferencesStore::Kind::Int);
+    EXPECT_EQ(find("m_GoldCoin").intValue, 16);
+    EXPECT_EQ(find("my_ProfitTime").kind, PreferencesStore::Kind::Float);
+    EXPECT_EQ(find("my_ProfitTime").floatValue, 1799.5f);
+    EXPECT_EQ(find("overwritten").kind, PreferencesStore::Kind::String);
+    EXPECT_EQ(find("overwritten").stringValue, "now text");
+}
+
+TEST_F(PrefsStoreTest, MissingKeyOrOtherKindAnswersTheDefault) {
+    PreferencesStore prefs(file());
+    prefs.SetString("s", "5");
+    prefs.SetInt("i", 5);
+    prefs.SetFloat("f", 5);
+    EXPECT_EQ(prefs.GetInt("s", 7), 7);
+    EXPECT_EQ(prefs.GetFloat("s", 7), 7);
+    EXPECT_EQ(prefs.GetString("i", "d"), "d");
+    EXPECT_EQ(prefs.GetFloat("i", 7), 7);
+    EXPECT_EQ(prefs.GetInt("f", 7), 7);
+    EXPECT_EQ(prefs.GetString("f", "d"), "d");
+    EXPECT_EQ(prefs.GetInt("absent", 16), 16);
+    EXPECT_EQ(prefs.GetString("absent", "0"), "0");
+    EXPECT_FALSE(prefs.HasKey("absent"));
+}
+
+TEST_F(PrefsStoreTest, DeleteKeyAndDeleteAllLastAcrossReopen) {
+    {
+        PreferencesStore prefs(file());
+        prefs.SetInt("a", 1);
+        prefs.SetInt("b", 2);
+        prefs.DeleteKey("a");
+        prefs.DeleteKey("never there");
+        EXPECT_FALSE(prefs.HasKey("a"));
+        EXPECT_TRUE(prefs.HasKey("b"));
+    }
+    {
+        PreferencesStore prefs(file());
+        EXPECT_FALSE(prefs.HasKey("a"));
+        EXPECT_EQ(prefs.GetInt("b"), 2);
+        prefs.DeleteAll();
+    }
+    PreferencesStore prefs(file());
+    EXPECT_TRUE(prefs.Entries().empty());
+}
+
+TEST_F(PrefsStoreTest, BackgroundCheckpointsRunAndLoseNothing) {
+    PreferencesStore::Options options;
+    options.checkpointPages = 8;
+    {
+        PreferencesStore prefs(file(), options);
+        for (int i = 0; i < 400; ++i) prefs.SetInt("k" + std::to_string(i % 37), i);
+        for (int wait = 0; wait < 200 && prefs.BackgroundCheckpoints() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(prefs.BackgroundCheckpoints(), 0);
+        for (int i = 400; i < 500; ++i) prefs.SetInt("k" + std::to_string(i % 37), i);
+    }
+    PreferencesStore prefs(file());
+    for (int k = 0; k < 37; ++k) {
+        const int last = 499 - ((499 - k) % 37);
+        EXPECT_EQ(prefs.GetInt("k" + std::to_string(k)), last);
+    }
+}
+
+TEST_F(PrefsStoreTest, AFileThatIsNotAStoreIsReportedAndLeftAlone) {
+    const auto junk = mergetd_test::Utf8(std::string(5000, 'J'));
+    mergetd_test::WriteBytes(file(), junk);
+    try {
+        PreferencesStore prefs(file());
+        FAIL() << "opened a file that is not a database";
+    } catch (const engine::PreferencesError& e) {
+        EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(mergetd_test::ReadBytes(file()), junk);
+}
+
+TEST(Persistence, OpensTheDataDirectoryAndGuardsUseBeforeOpen) {
+    engine::ClosePersistence();
+    EXPECT_THROW(engine::Prefs(), std::logic_error);
+    EXPECT_THROW(engine::PersistentDataPath(), std::logic_error);
+    const auto root = MakeTempDir("persistence");
+    const auto dataDir = root / "nested" / "profile";
+    engine::OpenPersistence(dataDir);
+    EXPECT_EQ(engine::PersistentDataPath(), dataDir);
+    engine::Prefs().SetInt("m_level", 3);
+    engine::ClosePersistence();
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "prefs.sqlite"));
+    engine::OpenPersistence(dataDir);
+    EXPECT_EQ(engine::Prefs().GetInt("m_level"), 3);
+    engine::ClosePersistence();
+    std::filesystem::remove_all(root);
+}
+
+TEST(Persistence, DefaultDataDirectoryFollowsXdgThenHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    ::setenv("XDG_DATA_HOME", "/x/data", 1);
+    ::setenv("HOME", "/home/p", 1);
+    EXPECT_EQ(engine::DefaultDataDirectory(), std::filesystem::path("/x/data/mergetd"));
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(engine::DefaultDataDirectory(),
+              std::filesystem::path("/home/p/.local/share/mergetd"));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::DefaultDataDirectory(),
+              std::filesystem::path("/home/p/.local/share/mergetd"));
+    ::unsetenv("HOME");
+    EXPECT_THROW(engine::DefaultDataDirectory(), std::runtime_error);
+    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
