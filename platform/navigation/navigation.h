@@ -147,6 +147,7 @@ private:
     int m_PushedAreaMask = 0;
     ObstacleAvoidanceType m_PushedAvoidance = ObstacleAvoidanceType::NoObstacleAvoidance;
     bool m_PushedStopped = false;
+    bool m_NearEnd = false, m_PushedNearEnd = false;
 };
 
 struct NavMeshHit {

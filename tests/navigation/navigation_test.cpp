@@ -126,6 +126,8 @@ TEST_F(NavigationTest, ObstacleAcrossTheRoadMakesThePathPartialAndRemovingItRest
     RunSeconds(6.0);
     EXPECT_LT(a->transform().position().x, 14.5f);
     EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathPartial);
+    // It gets right up to the end of the partial path, although that lies on an edge.
+    EXPECT_LT(a->remainingDistance(), 0.1f);
 
     wall->entity().SetActive(false);
     RunSeconds(0.5);
