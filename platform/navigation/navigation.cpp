@@ -530,9 +530,11 @@ bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, b
         return false;
     if (!m->crowd->requestMoveTarget(a.m_CrowdIndex, ref, nearest)) return false;
     ++m_Stats.pathRequests;
+    ++(replan ? m_Stats.replans : m_Stats.destinationRequests);
     a.m_NearEnd = false;
     a.m_Replanning = replan;
     a.m_LastReplanTime = 0;
+    a.m_LastTargetState = DT_CROWDAGENT_TARGET_REQUESTING;
     return true;
 }
 
@@ -925,8 +927,16 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
             a.m_Replanning = false;
         // The crowd re-plans on its own (a broken corridor, a partial path near its end): its
         // re-plan clock then starts again.
-        if (ag->targetReplanTime + 1e-5f < a.m_LastReplanTime) ++m_Stats.pathRequests;
+        // (A first path coming back from the queue restarts that clock too: only a valid path
+        // being thrown over counts.)
+        if (a.m_LastTargetState == DT_CROWDAGENT_TARGET_VALID &&
+            (ag->targetState != DT_CROWDAGENT_TARGET_VALID ||
+             ag->targetReplanTime + 1e-5f < a.m_LastReplanTime)) {
+            ++m_Stats.pathRequests;
+            ++m_Stats.replans;
+        }
         a.m_LastReplanTime = ag->targetReplanTime;
+        a.m_LastTargetState = ag->targetState;
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             // Only the cached corners are looked at: the end is near only when it is among them.
             const bool endInCorners =
