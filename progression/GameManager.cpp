@@ -3,8 +3,10 @@
 #include "level/LevelManager.h"
 #include "platform/core/log.h"
 #include "platform/persistence/persistence.h"
+#include "progression/SavedValues.h"
 
 using TowerDefense::Level::LevelManager;
+using namespace TowerDefense::Game;
 
 void GameManager::OnCreate() {
     PersistentSingleton<GameManager>::OnCreate();
@@ -36,4 +38,27 @@ void GameManager::SaveLeveIndex(int level) {
 void GameManager::InitTowerData() {
     // No towers are saved yet; the guide's start-up step lets the level go on.
     if (LevelManager::instanceExists()) LevelManager::instance->BuildingCompleted();
+}
+
+void GameManager::SaveTowerData(const TowerData& data) {
+    engine::Prefs().SetString(
+        "TowerDataDictionary" + std::to_string(data.id),
+        FormatTowerDataValue({data.typeName, data.TowerPlacemenIndex, data.level}));
+    updataTowerDataString();
+}
+
+void GameManager::DelTowerData(int id) {
+    const std::string key = "TowerDataDictionary" + std::to_string(id);
+    if (!engine::Prefs().HasKey(key)) return;
+    engine::Prefs().DeleteKey(key);
+    updataTowerDataString();
+}
+
+void GameManager::updataTowerDataString() {
+    bool any = false;
+    for (const auto& [id, data] : TowerDataDictionary) {
+        TowerDataString = any ? TowerDataString + "," + std::to_string(id) : std::to_string(id);
+        any = true;
+    }
+    engine::Prefs().SetString("TowerDataString", any ? TowerDataString : "");
 }

@@ -1,7 +1,16 @@
 #pragma once
+#include <map>
 #include <string>
 
 #include "foundations/Singleton.h"
+#include "progression/ProfileRecords.h"
+
+namespace Core::Health {
+class Damageable;
+}
+namespace ActionGameFramework::Health {
+class Targetable;
+}
 
 // The persistent player profile. It survives scene loads; a later scene's copy removes itself
 // after its creation step.
@@ -22,4 +31,22 @@ public:
 
     int GetGoldCoin() const { return m_GoldCoin; }
     int GetLevelIndex() const { return m_level; }
+
+    // --- towers standing on the field, by instance id (GameManagerTowers.cpp) ---
+    std::map<int, TowerData> TowerDataDictionary;
+    std::string TowerDataString;
+    float ActTime = 0;  // seconds left of the attack boost
+    void AddTower(TowerDefense::Towers::Tower* tower);
+    void DelTower(TowerDefense::Towers::Tower* tower);
+    void SaveTowerData(const TowerData& data);
+    void DelTowerData(int id);
+    void updataTowerDataString();
+    std::map<int, TowerData>& GetTowerDataDictionary() { return TowerDataDictionary; }
+    // The damage of one hit of that tower, in the enemy's magnitude.
+    float GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
+                         bool& isCrit, Core::Health::Damageable& configuration,
+                         const ActionGameFramework::Health::Targetable* Enemy);
+    // The extra damage of the tower's attack badge when it triggers (none exist yet: 0).
+    float TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
+                                bool& isCrit, ActionGameFramework::Health::Targetable* Enemy);
 };
