@@ -99,6 +99,7 @@ int RunHeadless(const Options& options) {
     }
     engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
     content::RegisterScenes(eng);
+    if (options.levels) return RunLevels(options, report, eng);
 
     engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");
     watcherEntity->DontDestroyOnLoad();

@@ -27,6 +27,7 @@ public:
     float CritMultiple = 1.15f;
     std::string towerName;
     std::string cnName;
+    std::string HeadSprite;  // the portrait's sprite name
     int enemyLayerMask = -1;
     int currentLevel = 0;
     int currentNewLevel = 0;

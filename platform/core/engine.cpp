@@ -92,6 +92,7 @@ void Engine::RemoveSystem(System* system) {
 // ---------------------------------------------------------------- frame
 
 void Engine::RunFrame() {
+    // Systems are walked by index: a phase may create an engine service (a new system).
     m_InFrame = true;
     double raw = m_Clock->NextFrameDelta();
     if (raw < 0) raw = 0;
@@ -102,7 +103,7 @@ void Engine::RunFrame() {
     m_UnscaledTime += unscaled;
     ++m_FrameCount;
 
-    for (System* s : m_Systems) s->PollInput();
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PollInput();
 
     // Fixed steps in scaled time; a long frame runs a bounded number of them.
     m_FixedAccumulator += m_Delta;
@@ -112,7 +113,7 @@ void Engine::RunFrame() {
         const size_t n = m_PhysicsSteps.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = m_PhysicsSteps[i]; c && c->m_Started) c->OnPhysicsStep();
-        for (System* s : m_Systems) s->PhysicsStep(m_FixedDelta);
+        for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PhysicsStep(m_FixedDelta);
         m_InPhysics = false;
         m_FixedAccumulator -= m_FixedDelta;
         ++steps;
@@ -132,8 +133,9 @@ void Engine::RunFrame() {
 
     RunDueCalls();
 
-    for (System* s : m_Systems) s->NavigationUpdate(m_Delta);
-    for (System* s : m_Systems) s->PresentationUpdate(m_Delta, m_UnscaledDelta);
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->NavigationUpdate(m_Delta);
+    for (size_t si = 0; si < m_Systems.size(); ++si)
+        m_Systems[si]->PresentationUpdate(m_Delta, m_UnscaledDelta);
 
     {
         const size_t n = m_LateTicks.size();
@@ -145,7 +147,7 @@ void Engine::RunFrame() {
     ProcessDestroyQueue();
     ProcessSceneLoads();
 
-    for (System* s : m_Systems) s->Render();
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->Render();
     m_InFrame = false;
 }
 
@@ -392,7 +394,7 @@ void Engine::ProcessDestroyQueue() {
 }
 
 void Engine::NotifyDestroyed(Entity& e) {
-    for (System* s : m_Systems) s->OnEntityDestroyed(e);
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->OnEntityDestroyed(e);
     for (const auto& child : e.children()) NotifyDestroyed(*child);
 }
 

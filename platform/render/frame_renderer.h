@@ -1,0 +1,92 @@
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/render/camera.h"
+#include "platform/render/draw_list.h"
+#include "platform/ui/font.h"
+#include "platform/ui/sprite.h"
+
+namespace engine {
+
+class Label;
+class Image;
+class UiRect;
+struct TextLayout;
+
+// Textures a backend made from files (sprite images). Headless runs have none.
+class ITextureSource {
+public:
+    virtual ~ITextureSource() = default;
+    // The texture of a file sprite, or 0 when it could not be loaded.
+    virtual int SpriteTexture(const Sprite& sprite) = 0;
+};
+
+// Draws world-space polygons through a camera for code outside the renderer (the navigation
+// region, debug overlays); flat layers are drawn before the solid shapes.
+class WorldPainter {
+public:
+    WorldPainter(DrawList& list, const Camera::View& view) : m_List(list), m_View(view) {}
+    // A convex polygon in the world, clipped at the near plane.
+    void Polygon(const glm::vec3* points, size_t count, Color color);
+    const Camera::View& view() const { return m_View; }
+
+private:
+    DrawList& m_List;
+    Camera::View m_View;
+    std::vector<glm::vec3> m_Cam, m_Clip;
+    std::vector<glm::vec2> m_Screen;
+};
+
+// Builds one frame's draw list: the world through the main camera, far to near (flat ground
+// layers first, then shapes, particles and trails, then labels and bars), then the canvases in
+// sort order. Backend independent: the window backend only uploads the result.
+class FrameRenderer {
+public:
+    using GroundHook = std::function<void(WorldPainter&)>;
+    // Extra flat layers drawn under every shape (the walkable region of a level).
+    int AddGroundHook(GroundHook hook);
+    void RemoveGroundHook(int id);
+
+    void Build(DrawList& out, IFont& font, ITextureSource* textures);
+    void BuildWorld(DrawList& out, IFont& font);
+    void BuildCanvases(DrawList& out, IFont& font, ITextureSource* textures);
+
+    // Draws laid-out text with its top-left corner at `topLeft` (pixels, origin bottom-left),
+    // layout units scaled by `scale` pixels each.
+    static void DrawText(DrawList& out, IFont& font, const TextLayout& layout, float size,
+                         glm::vec2 topLeft, float scale, Color color);
+
+    size_t lastWorldItems() const { return m_LastItems; }
+
+private:
+    struct Item {
+        float depth;
+        int pass;  // 0 flat ground, 1 solids and effects, 2 labels and bars
+        float height;
+        int kind;
+        Component* component;
+    };
+    void DrawShape(DrawList& out, const Camera::View& v, const class ShapeRenderer& s);
+    void DrawParticles(DrawList& out, const Camera::View& v, const class ParticleSystem& p);
+    void DrawTrail(DrawList& out, const Camera::View& v, const class TrailRenderer& t);
+    void DrawLabel(DrawList& out, IFont& font, const Camera::View& v, const class WorldLabel& l);
+    void DrawBar(DrawList& out, const Camera::View& v, const class WorldBar& b);
+    void DrawImage(DrawList& out, IFont& font, ITextureSource* textures, const Image& image,
+                   const UiRect& rect, float scale, float alpha);
+    void DrawLabelWidget(DrawList& out, IFont& font, const Label& label, const UiRect& rect,
+                         float scale, float alpha);
+    // Near-plane clipping and projection of a convex world polygon.
+    void WorldPolygon(DrawList& out, const Camera::View& v, const glm::vec3* pts, size_t n,
+                      Color color);
+
+    std::vector<Item> m_Items;
+    std::vector<glm::vec3> m_Cam, m_Clip;
+    std::vector<glm::vec2> m_Screen, m_Poly, m_Poly2;
+    std::vector<std::pair<int, GroundHook>> m_GroundHooks;
+    int m_NextHook = 1;
+    size_t m_LastItems = 0;
+};
+
+}  // namespace engine

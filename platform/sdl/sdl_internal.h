@@ -1,0 +1,92 @@
+#pragma once
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/frame_renderer.h"
+#include "platform/ui/font.h"
+
+namespace engine::sdl {
+
+// Texture ids of the draw list to SDL textures (id 0 is "no texture").
+class TextureRegistry {
+public:
+    int Add(SDL_Texture* t) {
+        m_Textures.push_back(t);
+        return static_cast<int>(m_Textures.size());
+    }
+    SDL_Texture* Get(int id) const {
+        return id > 0 && id <= static_cast<int>(m_Textures.size()) ? m_Textures[static_cast<size_t>(id - 1)]
+                                                                   : nullptr;
+    }
+    ~TextureRegistry() {
+        for (SDL_Texture* t : m_Textures)
+            if (t) SDL_DestroyTexture(t);
+    }
+
+private:
+    std::vector<SDL_Texture*> m_Textures;
+};
+
+// A TrueType font on SDL_ttf. Metrics come from one reference size and scale linearly; glyph
+// images are rendered per whole pixel size into atlas textures when a renderer is given.
+class TtfFont final : public IFont {
+public:
+    static std::shared_ptr<TtfFont> Open(const std::string& path, SDL_Renderer* renderer,
+                                         TextureRegistry* textures, std::string& error);
+    ~TtfFont() override;
+    float Advance(char32_t codepoint, float size) const override;
+    float Ascent(float size) const override { return m_Ascent * size / kRef; }
+    float Descent(float size) const override { return m_Descent * size / kRef; }
+    float LineHeight(float size) const override { return m_LineSkip * size / kRef; }
+    const GlyphImage* Glyph(char32_t codepoint, int pixelSize) override;
+    std::string name() const override { return m_Path; }
+
+private:
+    static constexpr float kRef = 64.0f;
+    TTF_Font* SizedFont(int px);
+    bool Place(SDL_Surface* glyph, GlyphImage& out);
+
+    std::string m_Path;
+    TTF_Font* m_Reference = nullptr;
+    float m_Ascent = 0, m_Descent = 0, m_LineSkip = 0;
+    mutable std::unordered_map<char32_t, float> m_Advances;
+    SDL_Renderer* m_Renderer = nullptr;
+    TextureRegistry* m_Textures = nullptr;
+    std::map<int, TTF_Font*> m_Sized;
+    std::unordered_map<uint64_t, GlyphImage> m_Glyphs;
+    struct Page {
+        int texture = 0;
+        SDL_Texture* sdl = nullptr;
+        int x = 0, y = 0, rowHeight = 0;
+    };
+    std::vector<Page> m_Pages;
+    bool m_AtlasFullLogged = false;
+};
+
+// File sprites as textures, loaded on first use.
+class SpriteTextures final : public ITextureSource {
+public:
+    SpriteTextures(SDL_Renderer* renderer, TextureRegistry* registry)
+        : m_Renderer(renderer), m_Registry(registry) {}
+    int SpriteTexture(const Sprite& sprite) override;
+
+private:
+    SDL_Renderer* m_Renderer;
+    TextureRegistry* m_Registry;
+    std::unordered_map<std::string, int> m_ByFile;
+};
+
+void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures);
+// Saves the renderer's current target as PNG.
+bool SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::string& path,
+                     std::string& error);
+// Makes sure SDL_ttf is initialised (counted, safe to call more than once).
+bool EnsureTtf(std::string& error);
+
+}  // namespace engine::sdl

@@ -1,0 +1,339 @@
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace engine::sdl {
+
+namespace {
+constexpr int kPageSize = 1024;
+constexpr int kMaxPages = 16;
+}  // namespace
+
+bool EnsureTtf(std::string& error) {
+    if (TTF_WasInit() > 0) return true;
+    if (TTF_Init() != 0) {
+        error = std::string("cannot start the font library: ") + TTF_GetError();
+        return false;
+    }
+    return true;
+}
+
+std::string FindChineseFont(const std::string& overridePath, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!overridePath.empty()) {
+        if (fs::is_regular_file(overridePath, ec)) return overridePath;
+        error = "font file not found: " + overridePath;
+        return "";
+    }
+    static const char* kCandidates[] = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/wqy-microhei/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/arphic/uming.ttc",
+    };
+    std::string looked;
+    for (const char* c : kCandidates) {
+        if (fs::is_regular_file(c, ec)) return c;
+        looked += looked.empty() ? c : std::string(", ") + c;
+    }
+    error = "no Chinese font found (looked in " + looked +
+            "); install fonts-wqy-microhei or pass --font FILE";
+    return "";
+}
+
+// --- TtfFont ---
+
+std::shared_ptr<TtfFont> TtfFont::Open(const std::string& path, SDL_Renderer* renderer,
+                                       TextureRegistry* textures, std::string& error) {
+    if (!EnsureTtf(error)) return nullptr;
+    TTF_Font* ref = TTF_OpenFont(path.c_str(), static_cast<int>(kRef));
+    if (!ref) {
+        error = "cannot open font " + path + ": " + TTF_GetError();
+        return nullptr;
+    }
+    auto f = std::shared_ptr<TtfFont>(new TtfFont());
+    f->m_Path = path;
+    f->m_Reference = ref;
+    f->m_Ascent = static_cast<float>(TTF_FontAscent(ref));
+    f->m_Descent = static_cast<float>(-TTF_FontDescent(ref));
+    f->m_LineSkip = static_cast<float>(TTF_FontLineSkip(ref));
+    f->m_Renderer = renderer;
+    f->m_Textures = textures;
+    return f;
+}
+
+TtfFont::~TtfFont() {
+    for (auto& [px, font] : m_Sized) TTF_CloseFont(font);
+    if (m_Reference) TTF_CloseFont(m_Reference);
+    // Atlas textures belong to the registry.
+}
+
+float TtfFont::Advance(char32_t cp, float size) const {
+    if (cp == U'\n') return 0;
+    auto it = m_Advances.find(cp);
+    float adv;
+    if (it != m_Advances.end()) {
+        adv = it->second;
+    } else {
+        int minx, maxx, miny, maxy, advance = 0;
+        if (TTF_GlyphMetrics32(m_Reference, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
+            advance = static_cast<int>(kRef * 0.5f);
+        adv = static_cast<float>(advance);
+        m_Advances.emplace(cp, adv);
+    }
+    return adv * size / kRef;
+}
+
+TTF_Font* TtfFont::SizedFont(int px) {
+    auto it = m_Sized.find(px);
+    if (it != m_Sized.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(m_Path.c_str(), px);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    m_Sized[px] = f;
+    return f;
+}
+
+bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
+    const int w = glyph->w, h = glyph->h;
+    if (w + 2 > kPageSize || h + 2 > kPageSize) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_Pages.empty()) {
+            Page& p = m_Pages.back();
+            if (p.x + w + 1 > kPageSize) {
+                p.x = 0;
+                p.y += p.rowHeight + 1;
+                p.rowHeight = 0;
+            }
+            if (p.y + h + 1 <= kPageSize) {
+                SDL_Rect r{p.x, p.y, w, h};
+                SDL_UpdateTexture(p.sdl, &r, glyph->pixels, glyph->pitch);
+                out.texture = p.texture;
+                out.u0 = static_cast<float>(p.x) / kPageSize;
+                out.v0 = static_cast<float>(p.y) / kPageSize;
+                out.u1 = static_cast<float>(p.x + w) / kPageSize;
+                out.v1 = static_cast<float>(p.y + h) / kPageSize;
+                p.x += w + 1;
+                p.rowHeight = std::max(p.rowHeight, h);
+                return true;
+            }
+        }
+        if (static_cast<int>(m_Pages.size()) >= kMaxPages) {
+            if (!m_AtlasFullLogged) Log::Warning("[UI] Glyph atlas is full; some text is not drawn");
+            m_AtlasFullLogged = true;
+            return false;
+        }
+        SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           kPageSize, kPageSize);
+        if (!t) return false;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        // Start transparent: unfilled atlas space must not show through linear filtering.
+        std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
+        SDL_UpdateTexture(t, nullptr, clear.data(), kPageSize * 4);
+        Page page;
+        page.sdl = t;
+        page.texture = m_Textures->Add(t);
+        m_Pages.push_back(page);
+    }
+    return false;
+}
+
+const GlyphImage* TtfFont::Glyph(char32_t cp, int px) {
+    if (!m_Renderer || !m_Textures || px <= 0) return nullptr;
+    px = std::min(px, 255);
+    const uint64_t key = (static_cast<uint64_t>(cp) << 8) | static_cast<uint64_t>(px);
+    auto it = m_Glyphs.find(key);
+    if (it != m_Glyphs.end()) return it->second.width > 0 ? &it->second : nullptr;
+    GlyphImage img;
+    TTF_Font* f = SizedFont(px);
+    if (f && cp != U' ' && cp != U'\n' && cp != U'\t') {
+        if (SDL_Surface* s = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255})) {
+            SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                                    ? s
+                                    : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            if (argb && Place(argb, img)) {
+                img.width = static_cast<float>(argb->w);
+                img.height = static_cast<float>(argb->h);
+                img.left = 0;
+                img.top = static_cast<float>(TTF_FontAscent(f));
+            }
+            if (argb && argb != s) SDL_FreeSurface(argb);
+            SDL_FreeSurface(s);
+        }
+    }
+    auto [pos, _] = m_Glyphs.emplace(key, img);
+    return pos->second.width > 0 ? &pos->second : nullptr;
+}
+
+// --- sprites from files ---
+
+int SpriteTextures::SpriteTexture(const Sprite& sprite) {
+    auto it = m_ByFile.find(sprite.file);
+    if (it != m_ByFile.end()) return it->second;
+    int id = 0;
+    const std::string path = (std::filesystem::path(Sprites::assetsDirectory()) / sprite.file).string();
+    if (SDL_Surface* s = IMG_Load(path.c_str())) {
+        if (SDL_Texture* t = SDL_CreateTextureFromSurface(m_Renderer, s)) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            id = m_Registry->Add(t);
+        }
+        SDL_FreeSurface(s);
+    }
+    if (!id)
+        Log::Error("[UI] Cannot read the image of sprite \"" + sprite.name + "\" (" + path + "): " +
+                   IMG_GetError() + "; drawing its colour instead");
+    m_ByFile[sprite.file] = id;
+    return id;
+}
+
+// --- drawing ---
+
+void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures) {
+    const Color c = list.clearColor();
+    auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    SDL_SetRenderDrawColor(renderer, channel(c.r), channel(c.g), channel(c.b), 255);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const auto& vertices = list.vertices();
+    const auto& indices = list.indices();
+    if (vertices.empty()) return;
+    static_assert(sizeof(SDL_Vertex) == sizeof(DrawVertex));
+    const SDL_Vertex* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
+    bool clipped = false;
+    for (const DrawCommand& cmd : list.commands()) {
+        if (cmd.indexCount <= 0) continue;
+        if (cmd.clipW > 0) {
+            SDL_Rect r{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH};
+            SDL_RenderSetClipRect(renderer, &r);
+            clipped = true;
+        } else if (clipped) {
+            SDL_RenderSetClipRect(renderer, nullptr);
+            clipped = false;
+        }
+        SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v, static_cast<int>(vertices.size()),
+                           indices.data() + cmd.firstIndex, cmd.indexCount);
+    }
+    if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+bool SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::string& path,
+                     std::string& error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    if (!ok) error = std::string("cannot read the frame: ") + SDL_GetError();
+    if (ok) {
+        // Screenshots are opaque whatever the alpha the renderer left.
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+        }
+        ok = IMG_SavePNG(s, path.c_str()) == 0;
+        if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    }
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+bool LoadImageRgba(const std::string& path, RgbaImage& out, std::string& error) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        error = "cannot read " + path + ": " + IMG_GetError();
+        return false;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) {
+        error = SDL_GetError();
+        return false;
+    }
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * rgba->w * 4],
+                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, static_cast<size_t>(rgba->w) * 4);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+std::shared_ptr<IFont> OpenMetricsFont(const std::string& path, std::string& error) {
+    return TtfFont::Open(path, nullptr, nullptr, error);
+}
+
+// --- offscreen ---
+
+struct OffscreenRenderer::Impl {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextureRegistry> textures;
+    std::shared_ptr<TtfFont> font;
+    std::unique_ptr<SpriteTextures> sprites;
+    ~Impl() {
+        font.reset();
+        sprites.reset();
+        textures.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
+OffscreenRenderer::OffscreenRenderer(std::unique_ptr<Impl> impl) : m_Impl(std::move(impl)) {}
+OffscreenRenderer::~OffscreenRenderer() = default;
+
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int height,
+                                                             const std::string& fontPath,
+                                                             std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!impl->surface) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        error = std::string("no software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->textures = std::make_unique<TextureRegistry>();
+    const std::string path = FindChineseFont(fontPath, error);
+    if (path.empty()) return nullptr;
+    impl->font = TtfFont::Open(path, impl->renderer, impl->textures.get(), error);
+    if (!impl->font) return nullptr;
+    impl->sprites = std::make_unique<SpriteTextures>(impl->renderer, impl->textures.get());
+    return std::unique_ptr<OffscreenRenderer>(new OffscreenRenderer(std::move(impl)));
+}
+
+std::shared_ptr<IFont> OffscreenRenderer::font() {
+    return m_Impl->font;
+}
+ITextureSource* OffscreenRenderer::textures() {
+    return m_Impl->sprites.get();
+}
+void OffscreenRenderer::Draw(const DrawList& list) {
+    DrawToRenderer(m_Impl->renderer, list, *m_Impl->textures);
+    SDL_RenderPresent(m_Impl->renderer);
+}
+bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) {
+    return SaveRendererPng(m_Impl->renderer, m_Impl->surface->w, m_Impl->surface->h, path, error);
+}
+uint32_t OffscreenRenderer::Pixel(int x, int y) {
+    SDL_Surface* s = m_Impl->surface;
+    if (x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+    const uint32_t argb = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+    return (argb << 8) | 0xFF;
+}
+
+}  // namespace engine::sdl

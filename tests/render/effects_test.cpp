@@ -1,0 +1,190 @@
+#include "platform/anim/animation.h"
+#include "platform/render/effects.h"
+#include "platform/render/frame_renderer.h"
+#include "platform/render/screen.h"
+#include "tests/support/fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class EffectsTest : public mergetd::test::EngineTest {};
+
+TEST_F(EffectsTest, ParticleSystemPlaysStopsAndClears) {
+    auto* ps = engine->CreateEntity("fx")->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 60;
+    ps->startLifetime = 0.5f;
+    RunSeconds(0.25);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_TRUE(ps->isEmitting());
+    EXPECT_NEAR(ps->particleCount(), 15, 2);
+    // Emission off: no new particles, the old ones die out; still playing.
+    ps->emissionEnabled = false;
+    RunSeconds(0.7);
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_TRUE(ps->isPlaying());
+    ps->emissionEnabled = true;
+    RunSeconds(0.2);
+    EXPECT_GT(ps->particleCount(), 0);
+    // Stop lets the live particles finish, then the system stops playing.
+    ps->Stop();
+    EXPECT_FALSE(ps->isEmitting());
+    EXPECT_TRUE(ps->isPlaying());
+    const int left = ps->particleCount();
+    RunFrames(1);
+    EXPECT_LE(ps->particleCount(), left);
+    RunSeconds(0.7);
+    EXPECT_FALSE(ps->isPlaying());
+    ps->Play();
+    RunSeconds(0.1);
+    EXPECT_GT(ps->particleCount(), 0);
+    ps->Clear();
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Stop(true);
+    EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(EffectsTest, BurstsOfAOneShotSystemFireOnceAndRespectTheCap) {
+    Template t("burst", [](Entity& e) {
+        auto* ps = e.AddComponent<ParticleSystem>();
+        ps->loop = false;
+        ps->duration = 0.5f;
+        ps->rateOverTime = 0;
+        ps->maxParticles = 25;
+        ps->startLifetime = 5;
+        ps->bursts = {{0.0f, 10}, {0.3f, 30}};
+    });
+    auto* ps = engine->Instantiate(t)->GetComponent<ParticleSystem>();
+    RunFrames(1);
+    EXPECT_EQ(ps->particleCount(), 10);
+    RunSeconds(1.0);
+    EXPECT_EQ(ps->particleCount(), 25);  // the second burst is capped
+    EXPECT_FALSE(ps->isEmitting());
+    EXPECT_TRUE(ps->isPlaying());  // until its particles are gone
+}
+
+TEST_F(EffectsTest, TrailKeepsRecentPointsOnly) {
+    Entity* e = engine->CreateEntity("shot");
+    auto* trail = e->AddComponent<TrailRenderer>();
+    trail->time = 0.25f;
+    for (int i = 0; i < 60; ++i) {
+        e->transform().Translate({0.1f, 0, 0});
+        RunFrames(1);
+    }
+    EXPECT_NEAR(static_cast<float>(trail->points().size()), 15, 2);
+    trail->emitting = false;
+    RunSeconds(0.3);
+    EXPECT_TRUE(trail->points().empty());
+}
+
+std::shared_ptr<AnimatorController> DoorController() {
+    auto open = std::make_shared<AnimationClip>();
+    open->name = "Open";
+    open->length = 0.5f;
+    open->position = {{0, {0, 0, 0}}, {0.5f, {0, 2, 0}}};
+    open->events = {{0.5f, "Opened"}};
+    auto idle = std::make_shared<AnimationClip>();
+    idle->name = "Idle";
+    idle->length = 1;
+    idle->loop = true;
+    auto c = std::make_shared<AnimatorController>();
+    c->parameters = {{"open", AnimatorController::ParamType::Trigger, 0},
+                     {"locked", AnimatorController::ParamType::Bool, 0}};
+    c->states = {{"Idle", idle, 1}, {"Open", open, 1}, {"Back", idle, 1}};
+    using Cond = AnimatorController::Condition;
+    c->transitions = {
+        {"Idle", "Open", {{"open", Cond::Mode::If, 0}, {"locked", Cond::Mode::IfNot, 0}}, false, 1},
+        {"Open", "Back", {}, true, 1.0f},
+    };
+    return c;
+}
+
+TEST_F(EffectsTest, AnimatorFollowsTriggersBoolsAndExitTimes) {
+    Entity* e = engine->CreateEntity("door");
+    e->transform().SetLocalPosition({5, 0, 0});
+    auto* anim = e->AddComponent<Animator>();
+    anim->controller = DoorController();
+    std::vector<std::string> events;
+    anim->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
+    RunFrames(2);
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    anim->SetBool("locked", true);
+    anim->SetTrigger("open");
+    RunFrames(3);
+    EXPECT_EQ(anim->currentStateName(), "Idle");  // the trigger waits while locked
+    anim->SetBool("locked", false);
+    RunFrames(1);
+    EXPECT_EQ(anim->currentStateName(), "Open");
+    RunSeconds(0.25);
+    EXPECT_NEAR(e->transform().localPosition().y, 1.0f, 0.1f);  // half way up from rest
+    EXPECT_EQ(e->transform().localPosition().x, 5.0f);
+    RunSeconds(0.4);
+    EXPECT_EQ(events, (std::vector<std::string>{"Opened"}));
+    EXPECT_EQ(anim->currentStateName(), "Back");  // left on its exit time
+    EXPECT_FALSE(anim->Play("Missing"));
+    EXPECT_TRUE(anim->Play("Open", 0.5f));
+    EXPECT_NEAR(anim->playbackTime(), 0.25f, 1e-5f);
+    anim->SetTrigger("nonexistent");  // logged, harmless
+    EXPECT_TRUE(log->Contains("nonexistent"));
+}
+
+TEST_F(EffectsTest, AnimationPlayerPlaysNamedClipsToTheirEnd) {
+    auto show = std::make_shared<AnimationClip>();
+    show->name = "Show";
+    show->length = 0.3f;
+    show->scale = {{0, {0, 0, 0}}, {0.3f, {1, 1, 1}}};
+    show->events = {{0.3f, "ShowEnd"}};
+    Entity* e = engine->CreateEntity("panel");
+    auto* player = e->AddComponent<AnimationPlayer>();
+    player->playAutomatically = false;
+    player->AddClip(show);
+    std::vector<std::string> events;
+    player->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
+    EXPECT_FALSE(player->Play("Hide"));
+    EXPECT_TRUE(player->Play("Show"));
+    EXPECT_TRUE(player->IsPlaying("Show"));
+    EXPECT_EQ(e->transform().localScale(), glm::vec3(0.0f));
+    RunSeconds(0.5);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(e->transform().localScale(), glm::vec3(1.0f));
+    EXPECT_EQ(events, (std::vector<std::string>{"ShowEnd"}));
+}
+
+TEST_F(EffectsTest, WorldIsDrawnFarToNearOverFlatLayers) {
+    Screen::SetSize(540, 960);
+    Entity* cam = engine->CreateEntity("cam");
+    cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 10, -10});
+    cam->transform().LookAt({0, 0, 0});
+    auto add = [&](const char* name, ShapePrimitive p, glm::vec3 at, Color c) {
+        Entity* e = engine->CreateEntity(name);
+        e->transform().SetPosition(at);
+        auto* s = e->AddComponent<ShapeRenderer>();
+        s->primitive = p;
+        s->color = c;
+        return s;
+    };
+    add("near", ShapePrimitive::Box, {0, 0.5f, -2}, Color{1, 0, 0, 1});
+    add("far", ShapePrimitive::Box, {0, 0.5f, 3}, Color{0, 0, 1, 1});
+    add("ground", ShapePrimitive::Quad, {0, 0, 0}, Color{0, 1, 0, 1})->size = {40, 1, 40};
+    FrameRenderer r;
+    DrawList list;
+    BuiltinFont font;
+    r.Build(list, font, nullptr);
+    ASSERT_FALSE(list.vertices().empty());
+    // The first triangles are the ground, then the far box, the near box last; the ground
+    // reaching behind the camera is clipped at the near plane, not dropped.
+    auto firstIndexOf = [&](uint8_t r8, uint8_t g8, uint8_t b8) {
+        for (size_t i = 0; i < list.indices().size(); ++i) {
+            const DrawVertex& v = list.vertices()[static_cast<size_t>(list.indices()[i])];
+            if ((v.r > 0) == (r8 > 0) && (v.g > 0) == (g8 > 0) && (v.b > 0) == (b8 > 0)) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const int ground = firstIndexOf(0, 1, 0), far = firstIndexOf(0, 0, 1), near = firstIndexOf(1, 0, 0);
+    ASSERT_GE(ground, 0);
+    EXPECT_LT(ground, far);
+    EXPECT_LT(far, near);
+}
+
+}  // namespace
