@@ -12,6 +12,13 @@
 #include "progression/ProfileRecords.h"
 #include "progression/TimeHelpers.h"
 
+namespace Core::Health {
+class Damageable;
+}
+namespace ActionGameFramework::Health {
+class Targetable;
+}
+
 // The persistent player profile. Everything the player earns is kept in the preferences
 // store under fixed keys and written at the moment it changes; the volumes and completed
 // levels live in the encrypted save file of the base. It survives scene loads; a later
@@ -96,6 +103,16 @@ public:
     void SaveRandomReward(const std::string& name);
     void SaveTowerScience(const std::string& name);
     void SaveTowerChoiceData(int level, int Index);
+    // --- towers standing on the field, by instance id (GameManagerTowers.cpp) ---
+    void AddTower(TowerDefense::Towers::Tower* tower);
+    void DelTower(TowerDefense::Towers::Tower* tower);
+    // The damage of one hit of that tower, in the enemy's magnitude.
+    float GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
+                         bool& isCrit, Core::Health::Damageable& configuration,
+                         const ActionGameFramework::Health::Targetable* Enemy);
+    // The extra damage of the tower's attack badge when it triggers (none exist yet: 0).
+    float TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
+                                bool& isCrit, ActionGameFramework::Health::Targetable* Enemy);
     void SaveTowerData(const TowerData& data);
     void DelTowerData(int id);
     void updataTowerDataString();

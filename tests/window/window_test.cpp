@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/render/frame_renderer.h"
+#include "platform/render/screen.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/ui/ui_system.h"
+#include "tests/support/fixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HaveXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+// Runs the game under a virtual display; answers its exit code and fills its error output.
+int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
+    const fs::path err = dir / "stderr.txt";
+    std::ostringstream cmd;
+    cmd << "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
+        << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' " << MERGETD_BINARY
+        << " --data-dir " << (dir / "data").string() << " " << args << " 2>" << err.string() << " >/dev/null";
+    const int rc = std::system(cmd.str().c_str());
+    std::ifstream in(err);
+    errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+bool Near(uint32_t rgba, uint32_t want, int tolerance) {
+    for (int shift = 8; shift < 32; shift += 8) {
+        const int a = static_cast<int>((rgba >> shift) & 255), b = static_cast<int>((want >> shift) & 255);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    mergetd::test::TempDir dir;
+    const fs::path shot = dir.path() / "shot.png";
+    std::string errors;
+    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 120", dir.path(), errors), 0) << errors;
+    sdl::RgbaImage img;
+    std::string error;
+    ASSERT_TRUE(sdl::LoadImageRgba(shot.string(), img, error)) << error;
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+
+    std::set<uint32_t> colours;
+    for (int y = 0; y < img.height; y += 3)
+        for (int x = 0; x < img.width; x += 3) colours.insert(img.At(x, y));
+    EXPECT_GT(colours.size(), 20u) << "the picture is (nearly) uniform";
+
+    // The overlay's panel sits in the top-left corner; its texts are light glyph pixels on a
+    // dark panel.
+    int glyphPixels = 0;
+    for (int y = 12; y < 110; ++y)
+        for (int x = 12; x < 210; ++x)
+            if (Near(img.At(x, y), 0xf4f1e8ff, 40)) ++glyphPixels;
+    EXPECT_GT(glyphPixels, 80) << "no text in the overlay region";
+}
+
+TEST(WindowTest, AMissingFontIsAClearError) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    mergetd::test::TempDir dir;
+    std::string errors;
+    EXPECT_EQ(RunGame("--font /nonexistent/font.ttf --frames 5", dir.path(), errors), 1);
+    EXPECT_NE(errors.find("font file not found: /nonexistent/font.ttf"), std::string::npos) << errors;
+}
+
+class OffscreenTest : public mergetd::test::EngineTest {};
+
+TEST_F(OffscreenTest, TheChineseFontMeasuresAndDrawsText) {
+    std::string error;
+    const std::string path = sdl::FindChineseFont("", error);
+    if (path.empty()) GTEST_SKIP() << error;
+    auto metrics = sdl::OpenMetricsFont(path, error);
+    ASSERT_TRUE(metrics) << error;
+    // Ideographs are one em wide; digits narrower.
+    const TextSize s = MeasureText(*metrics, "金币数量", 40);
+    EXPECT_NEAR(s.width, 160, 4);
+    EXPECT_LT(metrics->Advance(U'1', 40), 30);
+    EXPECT_GT(s.height, 40);
+    EXPECT_FALSE(sdl::OpenMetricsFont(fs::path(MERGETD_SOURCE_DIR) / "CMakeLists.txt", error));
+    EXPECT_NE(error.find("cannot open font"), std::string::npos);
+
+    // Drawn in software: light glyph pixels inside the label's box, background elsewhere.
+    Screen::SetSize(540, 960);
+    auto out = sdl::OffscreenRenderer::Create(540, 960, "", error);
+    ASSERT_TRUE(out) << error;
+    Entity* canvas = UiBuild::Canvas("c");
+    UiBuild::AddLabel(*canvas, "l", {0, 1}, {0, 0}, {400, 100}, "金币 1234", 60)->alignment =
+        TextAnchor::UpperLeft;
+    Sprite broken;
+    broken.name = "broken";
+    broken.shape = Sprite::Shape::File;
+    broken.file = "no/such/image.png";
+    broken.fill = Color{0, 0, 1, 1};
+    Sprites::Register(broken);
+    UiBuild::AddImage(*canvas, "img", {1, 0}, {0, 0}, {100, 100}, Color{1, 1, 1, 1}, "broken");
+    FrameRenderer r;
+    DrawList list;
+    r.Build(list, *out->font(), out->textures());
+    out->Draw(list);
+    int lit = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 200; ++x) lit += (out->Pixel(x, y) >> 24) > 200;
+    EXPECT_GT(lit, 200);
+    EXPECT_TRUE(Near(out->Pixel(300, 500), 0x14171cff, 3));  // the clear colour: no camera
+    // The unreadable image is reported and drawn as its colour.
+    EXPECT_TRUE(log->Contains("no/such/image.png"));
+    EXPECT_EQ(out->Pixel(520, 950) >> 8, 0x0000ffu);
+}
+
+}  // namespace
