@@ -1,7 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 
-#include "health/DamageableBehaviour.h"
+#include "health/Targetable.h"
 #include "level/LevelWaveData.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/navigation.h"
@@ -14,11 +14,15 @@ namespace TowerDefense::Nodes {
 class Node;
 }
 
+namespace TowerDefense::Affectors {
+class AttackAffector;
+}
+
 namespace TowerDefense::Agents {
 
 // An enemy: walks from node to node of its route on the navigation mesh towards the home base.
 // What it does when its path is blocked belongs to the concrete kind.
-class Agent : public Core::Health::DamageableBehaviour {
+class Agent : public ActionGameFramework::Health::Targetable {
 public:
     enum class State {
         OnCompletePath = 0,
@@ -28,6 +32,8 @@ public:
         PathComplete = 4,
     };
 
+    // The agent's own attack; an agent with one lingers 1.5 s after its removal.
+    engine::Ref<Affectors::AttackAffector> attackAffector;
     engine::Event<Nodes::Node*> destinationReached;
     glm::vec3 appliedEffectOffset{0.0f};
     float appliedEffectScale = 1.0f;
@@ -38,7 +44,7 @@ public:
     State state = State::OnCompletePath;
     float originalMovementSpeed = 0;
 
-    virtual glm::vec3 velocity() const;
+    glm::vec3 velocity() const override;
     engine::NavMeshAgent* navigationAgent() const { return m_NavigationAgent.get(); }
     int navigationMask() const;
 
@@ -62,6 +68,9 @@ public:
     virtual void OnPartialPathUpdate() = 0;
 
     void TryPool();
+
+private:
+    bool m_Removed = false;
 };
 
 // A walker: follows a partial path to its end and goes on as soon as the way is free again.

@@ -5,10 +5,12 @@
 #include "agents/AreaMeshCreator.h"
 #include "agents/Node.h"
 #include "foundations/Exceptions.h"
+#include "foundations/Poolable.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/mini_level.h"
+#include "towers/Affectors.h"
 
 using namespace TowerDefense;
 using MeshCreator::MeshObject;
@@ -255,6 +257,28 @@ TEST_F(AgentsTest, RemovedAgentLeavesTheCountTheWaveAndTheCrowdAndComesBackClean
     RunSeconds(1.0);
     EXPECT_EQ(agent->m_CurrentNode.get(), mini.nodes[1]);
     EXPECT_GT(agent->velocity().x, 1.0f);
+}
+
+TEST_F(AgentsTest, AnAgentWithAnAttackLingersBeforeGoingBackToItsPool) {
+    mini.Build({.homeBaseAttacker = false});
+    mini.Start({});
+    engine::Entity* e = Core::Utilities::Poolable::TryGetPoolable(*mini.walker);
+    auto* agent = e->GetComponent<Agents::Agent>();
+    agent->attackAffector = e->AddComponent<Affectors::AttackAffector>();
+    agent->transform().SetPosition({5, 0, 0});
+    agent->SetNode(mini.nodes[1]);
+    agent->Initialize(mini.Row(0, 1), 0);
+    ASSERT_EQ(mini.level->numberOfEnemies, 1);
+
+    agent->Remove();
+    EXPECT_EQ(mini.level->numberOfEnemies, 0);  // counted out at once
+    EXPECT_FALSE(agent->navigationAgent()->enabled());
+    agent->Remove();  // removing it again while it lingers changes nothing
+    EXPECT_EQ(log->Count(engine::LogLevel::Error, "negative number of enemies"), 0);
+    RunSeconds(1.4);
+    EXPECT_TRUE(e->activeInHierarchy());
+    RunSeconds(0.2);
+    EXPECT_FALSE(e->activeInHierarchy());
 }
 
 }  // namespace
