@@ -27,7 +27,7 @@ bool Agent::isAtDestination() const {
 }
 
 void Agent::OnCreate() {
-    DamageableBehaviour::OnCreate();
+    Targetable::OnCreate();
     LazyLoad();
     // A pooled copy stays still until a wave initialises it.
     if (m_NavigationAgent) m_NavigationAgent->SetEnabled(false);

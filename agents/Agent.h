@@ -1,7 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 
-#include "health/DamageableBehaviour.h"
+#include "health/Targetable.h"
 #include "level/LevelWaveData.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/navigation.h"
@@ -18,7 +18,7 @@ namespace TowerDefense::Agents {
 
 // An enemy: walks from node to node of its route on the navigation mesh towards the home base.
 // What it does when its path is blocked belongs to the concrete kind.
-class Agent : public Core::Health::DamageableBehaviour {
+class Agent : public ActionGameFramework::Health::Targetable {
 public:
     enum class State {
         OnCompletePath = 0,
@@ -38,7 +38,7 @@ public:
     State state = State::OnCompletePath;
     float originalMovementSpeed = 0;
 
-    virtual glm::vec3 velocity() const;
+    glm::vec3 velocity() const override;
     engine::NavMeshAgent* navigationAgent() const { return m_NavigationAgent.get(); }
     int navigationMask() const;
 
