@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "towers/Affectors.h"
+
+namespace TowerDefense::Affectors {
+
+// Slows every agent that enters its targetter's range, for a second after it entered.
+class SlowAffector : public PassiveAffector {
+public:
+    float slowFactor = 0.5f;
+    std::string slowFactorFormat = "<b>Slow Factor:</b> {0}";
+    // Replayed (switched off and on) when an agent enters.
+    engine::Ref<engine::Entity> enterParticleSystem;
+    const engine::Template* slowFxTemplate = nullptr;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+
+protected:
+    void OnTargetEntersRange(ActionGameFramework::Health::Targetable* other);
+    void OnTargetExitsRange(ActionGameFramework::Health::Targetable* other);
+};
+
+}  // namespace TowerDefense::Affectors
