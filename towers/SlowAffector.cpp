@@ -25,10 +25,8 @@ void SlowAffector::OnTargetEntersRange(ActionGameFramework::Health::Targetable* 
     Agents::GetOrAddEffect<Agents::AgentSlower>(agent->entity())
         ->Initialize(slowFactor, 1.0f, slowFxTemplate, agent->appliedEffectOffset,
                      agent->appliedEffectScale);
-    if (engine::Entity* fx = enterParticleSystem.get()) {
-        fx->SetActive(false);
-        fx->SetActive(true);
-    }
+    if (engine::ParticleSystem* fx = enterParticleSystem.get()) fx->Play();
+    if (engine::AudioSource* sound = audioSource.get()) sound->Play();
 }
 
 void SlowAffector::OnTargetExitsRange(ActionGameFramework::Health::Targetable* other) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/audio/audio.h"
+#include "platform/render/effects.h"
 #include "towers/Affectors.h"
 
 namespace TowerDefense::Affectors {
@@ -10,9 +12,9 @@ class SlowAffector : public PassiveAffector {
 public:
     float slowFactor = 0.5f;
     std::string slowFactorFormat = "<b>Slow Factor:</b> {0}";
-    // Replayed (switched off and on) when an agent enters.
-    engine::Ref<engine::Entity> enterParticleSystem;
+    engine::Ref<engine::ParticleSystem> enterParticleSystem;
     const engine::Template* slowFxTemplate = nullptr;
+    engine::Ref<engine::AudioSource> audioSource;
 
     void OnCreate() override;
     void OnDestroy() override;
