@@ -5,6 +5,7 @@
 #include "level/LevelManager.h"
 #include "level/WaveManager.h"
 #include "platform/core/engine.h"
+#include "platform/persistence/persistence.h"
 
 namespace app {
 
@@ -21,7 +22,7 @@ class LevelOutcomes : public engine::Component {
 public:
     Report* report = nullptr;
     int outcomes = 0, wins = 0, losses = 0;
-    long long spawnedTotal = 0, killedTotal = 0;
+    long long spawnedTotal = 0, killedTotal = 0, lootTotal = 0;
 
     void OnTick() override {
         Attach();
@@ -39,6 +40,10 @@ public:
         lm->levelStateChanged.Subscribe(this, &LevelOutcomes::OnState);
         lm->numberOfEnemiesChanged.Subscribe(this, &LevelOutcomes::OnEnemies);
         m_LastCount = lm->numberOfEnemies;
+        if (lm->currency) {
+            lm->currency->currencyNewChanged.Subscribe(this, &LevelOutcomes::OnGold);
+            m_LastGold = lm->currency->currentCurrency;
+        }
         if (lm->waveManager)
             lm->waveManager->waveChanged.Subscribe(this, &LevelOutcomes::OnLevelStart);
         // The level may have started within its own creation.
@@ -53,6 +58,16 @@ public:
         m_Scene = engine::Engine::instance().activeSceneName();
         m_Start = engine::Time::time();
         m_Spawned = 0;
+        m_Loot = 0;
+    }
+
+    // Loot is what a dying agent pays in: a change with a source.
+    void OnGold(engine::Transform* source) {
+        LevelManager* lm = m_Level.get();
+        if (!lm || !lm->currency) return;
+        const int gold = lm->currency->currentCurrency;
+        if (source && m_Open && gold > m_LastGold) m_Loot += gold - m_LastGold;
+        m_LastGold = gold;
     }
 
     void OnEnemies(int count) {
@@ -79,14 +94,17 @@ private:
         (std::string(outcome) == "win" ? wins : losses) += 1;
         spawnedTotal += m_Spawned;
         killedTotal += killed;
+        lootTotal += m_Loot;
         report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
                          " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
-                         " agents spawned, " + std::to_string(killed) + " killed",
+                         " agents spawned, " + std::to_string(killed) + " killed, " +
+                         std::to_string(m_Loot) + " gold looted",
                      {{"event", "level"},
                       {"level", m_LevelNumber},
                       {"scene", m_Scene},
                       {"agents_spawned", m_Spawned},
                       {"agents_killed", killed},
+                      {"loot", m_Loot},
                       {"outcome", outcome},
                       {"game_seconds", seconds},
                       {"t", engine::Time::time()}});
@@ -99,6 +117,8 @@ private:
     double m_Start = 0;
     int m_Spawned = 0;
     int m_LastCount = 0;
+    int m_LastGold = 0;
+    int m_Loot = 0;
 };
 
 }  // namespace
@@ -122,6 +142,8 @@ int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
                     std::to_string(tracker->wins) + " won, " + std::to_string(tracker->losses) +
                     " lost), " + std::to_string(tracker->spawnedTotal) + " agents spawned, " +
                     std::to_string(tracker->killedTotal) + " killed, " +
+                    std::to_string(tracker->lootTotal) + " gold looted (saved m_GoldCoin " +
+                    std::to_string(engine::Prefs().GetInt("m_GoldCoin", 16)) + "), " +
                     std::to_string(eng.time()) + " game seconds" +
                     (timedOut ? ", stopped at the time limit" : ""),
                 {{"event", "totals"},
@@ -130,6 +152,9 @@ int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
                  {"losses", tracker->losses},
                  {"agents_spawned", tracker->spawnedTotal},
                  {"agents_killed", tracker->killedTotal},
+                 {"loot", tracker->lootTotal},
+                 {"saved_gold", engine::Prefs().GetInt("m_GoldCoin", 16)},
+                 {"saved_level", engine::Prefs().GetInt("m_level", 0)},
                  {"game_seconds", eng.time()},
                  {"final_level", finalLevel},
                  {"scene", eng.activeSceneName()},

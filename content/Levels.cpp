@@ -10,8 +10,10 @@
 #include "agents/HomeBaseAttacker.h"
 #include "agents/Node.h"
 #include "content/LevelCore.h"
+#include "content/Weapons.h"
 #include "economy/LootDrop.h"
 #include "foundations/Poolable.h"
+#include "health/DamageZone.h"
 #include "level/LoadScene.h"
 #include "level/Wave.h"
 #include "platform/core/render_data.h"
@@ -31,9 +33,8 @@ const std::vector<std::string> kLevelIntervals = {"0-49", "50-99"};
 
 constexpr float kRoadWidth = 4.0f;
 constexpr float kAreaHalf = 2.0f;
-// Agents never meet agents and nodes never meet nodes, so those pairs are left out entirely.
-constexpr int kAgentLayer = 8;
-constexpr int kNodeLayer = 9;
+constexpr int kAgentLayer = Layers::kAgents;
+constexpr int kNodeLayer = Layers::kNodes;
 
 struct AgentLook {
     engine::ShapePrimitive primitive;
@@ -110,6 +111,13 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             auto* body = e.AddComponent<engine::SphereCollider>();
             body->radius = kind.radius;
             body->center = {0.0f, kind.radius, 0.0f};
+            // Shots hurt it through its body, and aim at the middle of it.
+            e.AddComponent<ActionGameFramework::Health::DamageCollider>();
+            auto* agent = e.GetComponent<TowerDefense::Agents::WalkingAgent>();
+            agent->configuration.alignment = &AgentSide();
+            engine::Entity* aim = e.CreateChild("Aim");
+            aim->transform().SetLocalPosition({0.0f, kind.radius, 0.0f});
+            agent->targetTransform = &aim->transform();
             auto* look = e.AddComponent<engine::ShapeRenderer>();
             look->primitive = kind.look.primitive;
             look->color = engine::Color::FromRGBA(kind.look.rgba);
@@ -216,6 +224,7 @@ void BuildLevel(const Layout& layout) {
 
     std::map<std::string, Node*> nodes;
     std::map<std::string, const NodeSpec*> specs;
+    std::vector<std::pair<glm::vec2, glm::vec2>> road;
     for (const NodeSpec& nodeSpec : layout.nodes) {
         engine::Entity* e = eng.CreateEntity("Node " + nodeSpec.name);
         e->layer = kNodeLayer;
@@ -253,6 +262,7 @@ void BuildLevel(const Layout& layout) {
         for (const std::string& next : nodeSpec.next) {
             selector->linkedNodes.push_back(nodes.at(next));
             AddRoad(*surface, nodeSpec.at, specs.at(next)->at);
+            road.emplace_back(nodeSpec.at, specs.at(next)->at);
         }
     }
 
@@ -272,6 +282,7 @@ void BuildLevel(const Layout& layout) {
     config.incomeRate = 1.0f;
     config.agentConfigurations = cat.Configurations();
     config.pooled = cat.Pooled();
+    for (const Core::Utilities::Poolable* shot : ShotPoolables()) config.pooled.push_back(shot);
     std::vector<engine::Ref<Node>> starts;
     for (const std::string& s : layout.starts) starts.emplace_back(nodes.at(s));
     config.addWaves = [starts](engine::Entity& level, TowerDefense::Level::WaveManager& wm) {
@@ -289,14 +300,15 @@ void BuildLevel(const Layout& layout) {
     homeVolume->isTrigger = true;
     homeVolume->radius = 3.0f;
 
-    engine::Physics::IgnoreLayerCollision(kAgentLayer, kAgentLayer);
-    engine::Physics::IgnoreLayerCollision(kNodeLayer, kNodeLayer);
+    SetUpLevelLayers();
+    if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
 }
 
 }  // namespace
 
 void RegisterLevelScenes(engine::Engine& engine) {
     TheCatalogue() = BuildCatalogue();
+    RegisterWeapons();
     engine.RegisterScene("SampleScene", [](engine::Scene&) {
         engine::Entity* e = engine::Engine::instance().CreateEntity("LoadingScreen");
         auto* loader = e->AddComponent<LoadScene>();

@@ -1,5 +1,8 @@
 #include "health/DamageZone.h"
 
+#include "agents/Agent.h"
+#include "agents/AgentEffects.h"
+#include "agents/EffectDamagers.h"
 #include "health/Damager.h"
 #include "health/TowerHits.h"
 
@@ -26,6 +29,11 @@ void DamageCollider::OnContact(const engine::Contact& contact) {
         target->TakeDamage(hit.amount, hit.magnitude, hit.typeLevel, point, d->alignmentProvider(),
                            hit.isCrit);
     d->HasDamaged(point, target->configuration.alignmentProvider());
+    if (!target->isDead())
+        if (const auto* slow =
+                contact.collider->entity().GetComponent<TowerDefense::Agents::SlowDamager>())
+            if (auto* agent = dynamic_cast<TowerDefense::Agents::Agent*>(target))
+                TowerDefense::Agents::ApplyShotSlow(*slow, *agent);
     BadgeFollowUpHit(d->m_TowerInstanceID, *target, point, d->alignmentProvider());
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundations/Poolable.h"
 #include "platform/core/random.h"
+#include "platform/render/effects.h"
 
 namespace ActionGameFramework::Health {
 
@@ -18,8 +19,20 @@ void Damager::OnContact(const engine::Contact&) {
 engine::Entity* SpawnPooledEffect(const engine::Template* effect, const glm::vec3& position) {
     if (!effect) return nullptr;
     engine::Entity* copy = Core::Utilities::Poolable::TryGetPoolable(*effect);
-    if (copy) copy->transform().SetPosition(position);
+    if (!copy) return nullptr;
+    copy->transform().SetPosition(position);
+    PlayEffect(copy);
     return copy;
+}
+
+void PlayEffect(engine::Entity* effect) {
+    if (!effect) return;
+    std::vector<engine::ParticleSystem*> systems;
+    effect->GetComponentsInChildren(systems);
+    for (engine::ParticleSystem* p : systems) {
+        p->Stop(true);
+        p->Play();
+    }
 }
 
 }  // namespace ActionGameFramework::Health

@@ -29,8 +29,10 @@ public:
     void OnContact(const engine::Contact& contact) override;
 };
 
-// A pooled effect (an entity template, usually with a particle system that plays when it comes
-// out of its pool) placed at a point.
+// A pooled copy of an effect template placed at a point, its particle systems played from the
+// start.
 engine::Entity* SpawnPooledEffect(const engine::Template* effect, const glm::vec3& position);
+// Plays (from the start) every particle system of an effect entity.
+void PlayEffect(engine::Entity* effect);
 
 }  // namespace ActionGameFramework::Health

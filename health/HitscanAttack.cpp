@@ -1,5 +1,7 @@
 #include "health/HitscanAttack.h"
 
+#include "agents/Agent.h"
+#include "agents/AgentEffects.h"
 #include "agents/EffectDamagers.h"
 #include "foundations/Poolable.h"
 #include "health/TowerHits.h"
@@ -43,6 +45,12 @@ void HitscanAttack::DealDamage() {
         ActionGameFramework::Health::ProfileTowerDamage(m_TowerInstanceID, *enemy);
     enemy->TakeDamage(hit.amount, hit.magnitude, hit.typeLevel, point, alignment, hit.isCrit);
     m_PauseTimer = true;
+    if (auto* agent = dynamic_cast<Agents::Agent*>(enemy); agent && !agent->isDead()) {
+        if (m_SlowDamager) Agents::ApplyShotSlow(*m_SlowDamager, *agent);
+        if (m_PoisoningDamager)
+            Agents::ApplyShotPoison(*m_PoisoningDamager, hit.amount, hit.magnitude, alignment,
+                                    *agent);
+    }
     ActionGameFramework::Health::BadgeFollowUpHit(m_TowerInstanceID, *enemy, point, alignment);
 }
 

@@ -97,6 +97,22 @@ void AttackAffector::FireProjectile() {
     } else {
         m_Launcher->Launch(enemy, projectile, projectilePoints, m_TowerInstanceID);
     }
+    if (Towers::RandomAudioSource* audio = randomAudioSource.get()) audio->PlayRandomClip();
+    if (engine::Animator* animator = animatorTurret.get()) animator->SetTrigger("attack");
+}
+
+void AttackAffector::InitAnimation() {
+    if (engine::Animator* animator = animatorTurret.get()) {
+        animator->SetBool("Die", false);
+        animator->SetBool("idle", true);
+    }
+}
+
+void AttackAffector::DeathAnimation() {
+    if (engine::Animator* animator = animatorTurret.get()) {
+        animator->SetBool("Die", true);
+        animator->SetBool("idle", false);
+    }
 }
 
 int AttackAffector::ByDistance(const Targetable* first, const Targetable* second) const {
@@ -137,6 +153,15 @@ void CurrencyAffector::OnActivate() {
 
 void CurrencyAffector::OnDeactivate() {
     currencyGainer.currencyChanged.Unsubscribe(this, &CurrencyAffector::OnCurrencyChanged);
+}
+
+}  // namespace TowerDefense::Affectors
+
+namespace TowerDefense::Affectors {
+
+void CurrencyAffector::OnCurrencyChanged(Core::Economy::CurrencyChangeInfo) {
+    if (engine::AudioSource* sound = audioSource.get()) sound->Play();
+    if (engine::ParticleSystem* fx = currencyParticleSystem.get()) fx->Play();
 }
 
 }  // namespace TowerDefense::Affectors

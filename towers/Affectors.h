@@ -5,8 +5,12 @@
 #include "economy/CurrencyGainer.h"
 #include "health/Alignment.h"
 #include "health/Targetable.h"
+#include "platform/anim/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/core/render_data.h"
+#include "platform/render/effects.h"
 #include "towers/Launchers.h"
+#include "towers/RandomAudioSource.h"
 #include "towers/Targetter.h"
 
 namespace ActionGameFramework::Health {
@@ -51,10 +55,12 @@ public:
     bool isMultiAttack = false;
     float fireRate = 1;  // shots per second
     float fireRateTemp = 0;
+    engine::Ref<Towers::RandomAudioSource> randomAudioSource;
     engine::Ref<Targetting::Targetter> towerTargetter;
     engine::Color radiusEffectColor;
     Filter searchCondition;  // not consulted
     Filter fireCondition;    // when set, a shot happens only while it answers true
+    engine::Ref<engine::Animator> animatorTurret;
     Towers::Projectiles::ILauncher* m_Launcher = nullptr;
     float m_FireTimer = 0;
     engine::Ref<ActionGameFramework::Health::Targetable> m_TrackingEnemy;
@@ -74,6 +80,9 @@ public:
     virtual void SetUpTimers();
     void OnTick() override;
     void OnDestroy() override;
+    // The turret animation of an attacking agent's affector: alive, and dying.
+    void InitAnimation();
+    void DeathAnimation();
     // Compares the squared distances of the two targets to the epicenter.
     int ByDistance(const ActionGameFramework::Health::Targetable* first,
                    const ActionGameFramework::Health::Targetable* second) const;
@@ -101,6 +110,8 @@ class CurrencyAffector : public Affector {
 public:
     Economy::CurrencyGainer currencyGainer;
     std::string descriptionFormat = "<b>Produces</b> {1} at {2} units per second";
+    engine::Ref<engine::AudioSource> audioSource;
+    engine::Ref<engine::ParticleSystem> currencyParticleSystem;
 
     void OnBeforeFirstTick() override;
     void OnTick() override;
@@ -108,7 +119,7 @@ public:
     void OnDeactivate() override;
 
 protected:
-    void OnCurrencyChanged(Core::Economy::CurrencyChangeInfo info) {}
+    void OnCurrencyChanged(Core::Economy::CurrencyChangeInfo info);
 };
 
 }  // namespace TowerDefense::Affectors

@@ -71,13 +71,12 @@ void Launcher::Launch(const TargetList& enemies, const engine::Template* attack,
     }
 }
 
-void Launcher::PlayParticles(engine::Entity* particleSystem, const glm::vec3& origin,
+void Launcher::PlayParticles(engine::ParticleSystem* particleSystem, const glm::vec3& origin,
                              const glm::vec3& lookPosition) {
     if (!particleSystem) return;
     particleSystem->transform().SetPosition(origin);
     particleSystem->transform().LookAt(lookPosition);
-    particleSystem->SetActive(false);
-    particleSystem->SetActive(true);
+    particleSystem->Play();
 }
 
 // ---------------------------------------------------------------- kinds

@@ -6,6 +6,7 @@
 #include "health/Targetable.h"
 #include "level/LevelState.h"
 #include "platform/core/engine.h"
+#include "platform/render/effects.h"
 
 namespace TowerDefense::Towers::Projectiles {
 
@@ -31,9 +32,8 @@ public:
 // The shared forms. Without firing points the launcher's own transform serves as one.
 class Launcher : public engine::Component, public ILauncher {
 public:
-    // Moved to the muzzle, turned to the aim point and played (its entity is switched off and
-    // on, which plays a particle system that plays when activated).
-    engine::Ref<engine::Entity> fireParticleSystem;
+    // The muzzle effect: moved to the muzzle, turned to the aim point and played.
+    engine::Ref<engine::ParticleSystem> fireParticleSystem;
 
     using ILauncher::Launch;
     void Launch(ActionGameFramework::Health::Targetable* enemy, const engine::Template* attack,
@@ -42,7 +42,7 @@ public:
                 const FiringPoints& firingPoints, int id) override;
 
     engine::Transform* GetRandomTransform(const FiringPoints& launchPoints);
-    static void PlayParticles(engine::Entity* particleSystem, const glm::vec3& origin,
+    static void PlayParticles(engine::ParticleSystem* particleSystem, const glm::vec3& origin,
                               const glm::vec3& lookPosition);
 
 protected:
