@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "content/LevelCore.h"
+#include "content/Weapons.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -98,7 +99,9 @@ int RunHeadless(const Options& options) {
         return 1;
     }
     engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.levels) return RunLevels(options, report, eng);
 
     engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");
     watcherEntity->DontDestroyOnLoad();

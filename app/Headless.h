@@ -6,6 +6,10 @@
 
 #include "app/Options.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace app {
 
 // The run's report: each event is one printed line and, with --report, one JSON line.
@@ -22,5 +26,7 @@ private:
 };
 
 int RunHeadless(const Options& options);
+// --levels N: plays from the saved level number for N level outcomes, reporting each.
+int RunLevels(const Options& options, Report& report, engine::Engine& eng);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include "app/Options.h"
 #include "content/LevelCore.h"
+#include "content/Weapons.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "platform/core/application.h"
@@ -64,6 +65,7 @@ int RunWindow(const Options& options) {
     eng.AddSystem(backend.get());
 
     content::RegisterPresentation();
+    content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();

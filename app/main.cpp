@@ -4,6 +4,7 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/Profile.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/resources.h"
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
         engine::OpenPersistence(options.dataDir.empty() ? engine::DefaultDataDirectory()
                                                         : std::filesystem::path(options.dataDir));
         if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
+        if (options.resetProfile) app::ResetProfile();
+        if (options.printProfile) {
+            const int printed = app::PrintProfile(std::cout);
+            engine::ClosePersistence();
+            return printed;
+        }
 
         int rc = -1;
 #ifdef MERGETD_HAVE_SDL

@@ -14,11 +14,15 @@ LevelCore BuildLevelCore(const LevelCoreConfig& config) {
     engine::Engine& eng = engine::Engine::instance();
     LevelCore core;
 
-    eng.CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>();
+    eng.CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>()->poolables =
+        config.pooled;
     // Without an intro the level's creation already reaches the profile, so it must exist
     // first. With one, the profile comes after the level so that its load can hand the saved
     // gold to the new purse.
-    auto makeProfile = [&] { eng.CreateEntity("GameManager")->AddComponent<GameManager>(); };
+    auto makeProfile = [&] {
+        eng.CreateEntity("GameManager")->AddComponent<GameManager>()->AgentConfigurationList =
+            config.agentConfigurations;
+    };
     if (config.introSeconds <= 0) makeProfile();
 
     engine::Entity* home = eng.CreateEntity("PlayerHomeBase");
@@ -41,6 +45,7 @@ LevelCore BuildLevelCore(const LevelCoreConfig& config) {
     engine::Template levelTemplate("LevelManager", [&](engine::Entity& e) {
         auto* wm = e.AddComponent<WaveManager>();
         if (config.withWave) wm->waves.push_back(e.AddComponent<Wave>());
+        if (config.addWaves) config.addWaves(e, *wm);
         auto* lm = e.AddComponent<LevelManager>();
         lm->intro = intro;
         lm->startingCurrency = config.startingCurrency;

@@ -1,7 +1,12 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "agents/AgentConfiguration.h"
+#include "foundations/Poolable.h"
 #include "level/LevelManager.h"
+#include "level/WaveManager.h"
 
 namespace content {
 
@@ -16,6 +21,12 @@ struct LevelCoreConfig {
     bool alwaysGainCurrency = false;
     float homeBaseHealth = 20.0f;
     bool withWave = false;
+    // Adds the level's own waves to the wave manager (on the level manager's entity).
+    std::function<void(engine::Entity& level, TowerDefense::Level::WaveManager& waveManager)>
+        addWaves;
+    // The profile's agent configurations and the templates the pool manager fills up front.
+    std::vector<const TowerDefense::Agents::AgentConfiguration*> agentConfigurations;
+    std::vector<const Core::Utilities::Poolable*> pooled;
 };
 
 struct LevelCore {
@@ -24,6 +35,10 @@ struct LevelCore {
 };
 
 LevelCore BuildLevelCore(const LevelCoreConfig& config);
+
+// The loading screen "SampleScene" and the level scenes "Level1", "Level2" with their routes,
+// navigation meshes, agent templates and configurations.
+void RegisterLevelScenes(engine::Engine& engine);
 
 // Registers every scene the game ships.
 void RegisterScenes(engine::Engine& engine);

@@ -12,6 +12,7 @@ void RegisterScenes(engine::Engine& engine) {
         config.alwaysGainCurrency = true;
         BuildLevelCore(config);
     });
+    RegisterLevelScenes(engine);
 }
 
 std::string FirstScene(engine::Engine& engine) {

@@ -10,6 +10,7 @@
 #include "level/LevelIntro.h"
 #include "level/LevelState.h"
 #include "level/LevelWaveData.h"
+#include "platform/physics/physics.h"
 
 namespace Core::Health {
 class DamageableBehaviour;
@@ -34,6 +35,8 @@ public:
     Economy::CurrencyGainer currencyGainer;
     bool alwaysGainCurrency = false;
     std::vector<engine::Ref<PlayerHomeBase>> homeBases;
+    // Level geometry that ballistic shots pass through just after firing.
+    std::vector<engine::Ref<engine::Collider>> environmentColliders;
     std::map<int, LevelWaveData> LevelWaveDataDictionary;
 
     engine::Ref<WaveManager> waveManager;

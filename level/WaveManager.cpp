@@ -3,29 +3,26 @@
 #include <algorithm>
 
 #include "level/LevelManager.h"
+#include "level/LoadScene.h"
 #include "platform/core/log.h"
 #include "progression/GameManager.h"
+#include "ui/level/GameUI.h"
 
 namespace TowerDefense::Level {
 
-void Wave::Init() {
-    EliminateAgentNum = 0;
-    if (LevelManager::instanceExists()) {
-        const int level = GameManager::instanceExists() ? GameManager::instance->m_level : 0;
-        if (const LevelWaveData* row = LevelManager::instance->GetLevelWaveData(level))
-            levelWaveData = *row;
-    }
-    AgentNum = std::max(0, levelWaveData.AgentNum1) + std::max(0, levelWaveData.AgentNum2);
+float WaveManager::waveProgress() const {
+    if (waves.empty() || !waves[0]) return 0.0f;
+    return waves[0]->progress();
 }
-
-void Wave::newSafelyBroadcastWaveCompletedEvent() {
-    ++EliminateAgentNum;
-}
-
-void Wave::newSafelyBroadcastLastWaveCompletedEvent() {}
 
 void WaveManager::OnCreate() {
     if (startWavesOnCreation) StartWaves();
+}
+
+void WaveManager::OnDestroy() {
+    StopWaiting();
+    if (!waves.empty() && waves[0])
+        waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
 }
 
 void WaveManager::StartWaves() {
@@ -46,7 +43,82 @@ void WaveManager::InitCurrentWave() {
     waveChanged.Raise();
 }
 
-void WaveManager::NextWave() {}
+void WaveManager::SafelyCallSpawningCompleted() {
+    spawningCompleted.Raise();
+}
+
+void WaveManager::NextWave() {
+    if (waves.empty() || !waves[0]) return;
+    waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
+    StopWaiting();
+    LevelManager* level = LevelManager::instance.get();
+    if (!level) return;
+    GameManager* gm = GameManager::instance.get();
+
+    if (level->levelState == LevelState::Lose) {
+        const LevelWaveData* previous = level->GetLevelWaveData(m_CurrentIndex - 1);
+        if (previous && previous->isFixedReward == 0) {
+            m_CurrentIndex -= 1;
+            if (m_CurrentIndex < 0) {
+                m_CurrentIndex = 0;
+            } else if (gm) {
+                gm->LevelLose();
+            }
+        }
+        if (gm) gm->SaveLeveIndex(m_CurrentIndex);
+        level->BuildingCompleted();
+        return;
+    }
+
+    if (level->numberOfEnemies > 0) {
+        // The count reached its goal while agents live on (towers and home bases count too):
+        // the next level starts once they are gone, and a loss meanwhile is still heard.
+        m_WaitingForClear = true;
+        level->numberOfEnemiesChanged.Subscribe(this, &WaveManager::OnEnemiesChanged);
+        waves[0]->waveCompleted.Subscribe(this, &WaveManager::NextWave);
+        return;
+    }
+    ContinueToNextLevel();
+}
+
+void WaveManager::OnEnemiesChanged(int count) {
+    if (count > 0 || !m_WaitingForClear) return;
+    // Not inside the removal that brought the count down: a moment later.
+    engine::Engine::instance().Invoke(this, "ContinueWhenClear", &WaveManager::ContinueWhenClear,
+                                      0.0f);
+}
+
+void WaveManager::ContinueWhenClear() {
+    LevelManager* level = LevelManager::instance.get();
+    if (!m_WaitingForClear || !level || level->numberOfEnemies > 0 ||
+        level->levelState == LevelState::Lose)
+        return;
+    StopWaiting();
+    if (!waves.empty() && waves[0])
+        waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
+    ContinueToNextLevel();
+}
+
+void WaveManager::StopWaiting() {
+    if (!m_WaitingForClear) return;
+    m_WaitingForClear = false;
+    if (LevelManager* level = LevelManager::instance.get())
+        level->numberOfEnemiesChanged.Unsubscribe(this, &WaveManager::OnEnemiesChanged);
+}
+
+void WaveManager::ContinueToNextLevel() {
+    if (UI::GameUI::instanceExists() && UI::GameUI::instance->m_LoadScene &&
+        UI::GameUI::instance->m_LoadScene->StartLoad(m_CurrentIndex))
+        return;
+    if (GameManager* gm = GameManager::instance.get()) {
+        if (m_IsNextBoss) {
+            gm->LevelBossWin();
+        } else {
+            gm->LevelWin();
+        }
+    }
+    InitCurrentWave();
+}
 
 int WaveManager::AddCurrentIndex(int num) {
     m_CurrentIndex = std::max(0, m_CurrentIndex + num);

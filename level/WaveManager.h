@@ -1,31 +1,12 @@
 #pragma once
 #include <vector>
 
-#include "foundations/Timer.h"
-#include "level/LevelWaveData.h"
+#include "level/Wave.h"
 #include "platform/core/engine.h"
 
 namespace TowerDefense::Level {
 
-// Turns the row of the current level number into spawns and reports the level's end.
-class Wave : public Core::Utilities::TimedBehaviour {
-public:
-    engine::Event<> waveCompleted;
-    LevelWaveData levelWaveData;
-    int AgentNum = 0;
-    int EliminateAgentNum = 0;
-
-    virtual void Init();
-    const LevelWaveData& GetLevelWaveData() const { return levelWaveData; }
-    // One elimination.
-    virtual void newSafelyBroadcastWaveCompletedEvent();
-    // The loss step.
-    virtual void newSafelyBroadcastLastWaveCompletedEvent();
-    void SafelyBroadcastWaveCompletedEvent() { waveCompleted.Raise(); }
-    void publicSafelyBroadcastWaveCompletedEvent() { waveCompleted.Raise(); }
-};
-
-// Holds the current level number and drives the first wave.
+// Holds the current level number and drives the first wave through level after level.
 class WaveManager : public engine::Component {
 public:
     int m_CurrentIndex = 0;
@@ -37,14 +18,25 @@ public:
 
     int waveNumber() const { return m_CurrentIndex + 1; }
     int totalWaves() const { return static_cast<int>(waves.size()); }
+    float waveProgress() const;
 
-    void OnCreate() override;
     virtual void StartWaves();
+    void OnCreate() override;
+    void OnDestroy() override;
     virtual void NextWave();
     virtual void InitCurrentWave();
-    virtual void SafelyCallSpawningCompleted() { spawningCompleted.Raise(); }
+    virtual void SafelyCallSpawningCompleted();
     int GetCurrentIndex() const { return m_CurrentIndex; }
     int AddCurrentIndex(int num);
+
+    // Starts the next level once the agents still alive at a completion are gone.
+    void ContinueWhenClear();
+
+private:
+    void OnEnemiesChanged(int count);
+    void ContinueToNextLevel();
+    void StopWaiting();
+    bool m_WaitingForClear = false;
 };
 
 }  // namespace TowerDefense::Level

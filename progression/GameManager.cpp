@@ -1,26 +1,213 @@
 #include "progression/GameManager.h"
 
+#include <cmath>
+
 #include "level/LevelManager.h"
+#include "platform/core/application.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/persistence/persistence.h"
+#include "progression/SavedValues.h"
+#include "towers/TowerLibrary.h"
 
 using TowerDefense::Level::LevelManager;
+using namespace TowerDefense::Game;
+
+namespace {
+
+const TowerDefense::Towers::TowerLibrary* CurrentTowerLibrary() {
+    if (!LevelManager::instanceExists()) return nullptr;
+    return LevelManager::instance->towerLibrary;
+}
+
+// A stored time stamp as seconds; a text that is no time stamp counts as 0.
+std::int64_t StampSeconds(const std::string& text) {
+    std::int64_t seconds = 0;
+    return TryParseTimeStamp(text, seconds) ? seconds : 0;
+}
+
+}  // namespace
 
 void GameManager::OnCreate() {
-    PersistentSingleton<GameManager>::OnCreate();
+    engine::Application::sleepTimeout = engine::Application::kNeverSleep;
+    GameManagerBase::OnCreate();
+    engine::PreferencesStore& prefs = engine::Prefs();
+    isMusicActivate = prefs.GetInt("isMusicActivate", 1) == 1;
+    isSoundActivate = prefs.GetInt("isSoundActivate", 1) == 1;
+    isActText = prefs.GetInt("isActText", 1) == 1;
+    isHFps = prefs.GetInt("isHFps", 1) == 1;
+    LoadAgentConfiguration();
     LoadGameData();
+    // The reward and badge tables are read here by LoadRandomRewardData and
+    // LoadTowerBadgeData once the reward and badge rules exist.
+    LoadTowerData();
+}
+
+void GameManager::LoadAgentConfiguration() {
+    AgentConfigurationDictionary.clear();
+    for (const auto* configuration : AgentConfigurationList) {
+        if (configuration) AgentConfigurationDictionary[configuration->agentName] = configuration;
+    }
+}
+
+const TowerDefense::Agents::AgentConfiguration* GameManager::GetAgentConfiguration(
+    const std::string& name) const {
+    auto it = AgentConfigurationDictionary.find(name);
+    if (it != AgentConfigurationDictionary.end()) return it->second;
+    engine::Log::Error("[GAME] No agent configuration named " + name);
+    return nullptr;
 }
 
 void GameManager::LoadGameData() {
     engine::PreferencesStore& prefs = engine::Prefs();
+    auto atLeastZero = [&](const char* key, int& field) {
+        field = prefs.GetInt(key, 0);
+        if (field < 0) field = 0;
+    };
+
+    // 1-4: the scalars, with their clamps.
     m_level = prefs.GetInt("m_level", 0);
     if (m_level < 0) m_level = 0;
     engine::Log::Info("加载关卡=" + std::to_string(m_level));
-
     m_GoldCoin = prefs.GetInt("m_GoldCoin", 16);
     if (m_GoldCoin < 0) m_GoldCoin = 16;
     if (LevelManager::instanceExists() && LevelManager::instance->currency)
         LevelManager::instance->currency->SetCurrency(m_GoldCoin);
+    atLeastZero("m_UrbanMaterials", m_UrbanMaterials);
+    atLeastZero("m_PrestigeBadge", m_PrestigeBadge);
+    atLeastZero("m_LearningFragments", m_LearningFragments);
+    atLeastZero("mJobFragments", mJobFragments);
+    mJobLevel = prefs.GetInt("mJobLevel", 7);
+    if (mJobLevel < 1) mJobLevel = 7;
+
+    // 5: fragments per tower of the library, keyed by the template's entity name.
+    const TowerDefense::Towers::TowerLibrary* library = CurrentTowerLibrary();
+    if (LevelManager::instanceExists() && library) {
+        for (const auto* tower : *library) {
+            if (!tower) continue;
+            const std::string key = "TowerFragmentsDictionary" + tower->entity().name;
+            int fragments = prefs.GetInt(key, 0);
+            TowerFragmentsDictionary[key] = fragments < 0 ? 0 : fragments;
+        }
+    }
+
+    // 6
+    m_CityLevel = prefs.GetInt("m_CityLevel", 1);
+    if (m_CityLevel < 2) m_CityLevel = 1;
+
+    // 7: science per tower; a malformed entry loads as locked at star level 0.
+    if (LevelManager::instanceExists() && library) {
+        for (const auto* tower : *library) {
+            if (!tower) continue;
+            const std::string key = "TowerScienceDataDictionary" + tower->towerName;
+            TowerScienceData science;
+            if (auto value = ParseTowerScienceValue(prefs.GetString(key, ""))) {
+                science.isUnlock = value->isUnlock;
+                science.StarLevel = value->StarLevel;
+            }
+            science.TypeLevel = tower->TypeLevel;
+            science.TypeIndex = tower->TypeIndex;
+            science.HeadSprite = tower->HeadSprite;
+            science.name = tower->cnName;
+            if (tower->towerName == "MachineGunTower") science.isUnlock = true;
+            TowerScienceDataDictionary[key] = science;
+        }
+    }
+
+    // 8
+    for (int k = 0; k < 4; ++k) {
+        TowerChoiceData choice;
+        choice.UseIndex = prefs.GetInt("TowerChoiceDataDictionary" + std::to_string(k), 0);
+        TowerChoiceDataDictionary[k] = choice;
+    }
+
+    // 9: badges; an absent or malformed entry is skipped.
+    TowerBadgeNum = prefs.GetInt("TowerBadgeNum", 0);
+    TowerBadgeList.clear();
+    for (int n = 0; n < TowerBadgeNum; ++n) {
+        const std::string key = "TowerBadge" + std::to_string(n);
+        if (!prefs.HasKey(key)) continue;
+        const auto value = ParseTowerBadgeValue(prefs.GetString(key, ""));
+        if (!value) continue;
+        TowerBadge badge;
+        badge.id = value->id;
+        badge.subId = value->subId;
+        badge.TowerLevelType = value->TowerLevelType;
+        badge.levelIndex = value->levelIndex;
+        badge.Exp = value->Exp;
+        badge.index = value->index;
+        badge.DecodeId();
+        TowerBadgeList[badge.index] = badge;
+    }
+
+    // 10
+    TowerBadgeLatticeDictionary.clear();
+    for (int t = 0; t < 4; ++t) {
+        std::map<int, TowerBadgeLattice> slots;
+        for (int j = 0; j < 4; ++j) {
+            TowerBadgeLattice slot;
+            slot.TowerLevelType = t;
+            slot.levelIndex = j;
+            slot.TowerBadgeIndex =
+                prefs.GetInt("TowerBadgeLatticeName" + std::to_string(t) + std::to_string(j), -1);
+            slots[j] = slot;
+        }
+        TowerBadgeLatticeDictionary[t] = std::move(slots);
+    }
+
+    // 11-13
+    masonry = prefs.GetInt("masonry", 0);
+    const std::int64_t now = GetTimeStamp(true);
+    Profit = prefs.GetInt("my_Profit", 1);
+    LoadBoost(ProfitTime, "my_ProfitTime", ProfitTimeString, "ProfitTimeString", now);
+    if (!(ProfitTime > 0)) Profit = 1;
+    LoadBoost(ActTime, "my_ActTime", ActTimeString, "ActTimeString", now);
+    LoadBoost(AutoTime, "AutoTime", AutoTimeString, "AutoTimeString", now);
+
+    // 14: offline income, settled a second after start when the game was away a minute.
+    OffLineTime = prefs.GetString("OffLineTime", "0");
+    std::int64_t offline = 0;
+    if (OffLineTime != "0" && TryParseTimeStamp(OffLineTime, offline) && now - offline >= 60 &&
+        engine::Engine::exists()) {
+        engine::Engine::instance().Invoke(this, "OffLineReward", &GameManager::OffLineReward, 1.0f);
+    }
+
+    // 15-16: the daily boxes.
+    LoadBox(masonryboxNum, "masonryboxNum", masonryBoxTime, "masonryBoxTime", now);
+    LoadBox(XDBoxNum, "XDBoxNum", XDBoxTime, "XDBoxTime", now);
+    SupBoxTime = prefs.GetString("SupBoxTime", "0");
+}
+
+// The seconds left, less the time since the boost's start stamp. A wall clock that went
+// back counts as no time passed, never as time gained.
+void GameManager::LoadBoost(float& remaining, const char* timeKey, std::string& start,
+                            const char* startKey, std::int64_t now) {
+    engine::PreferencesStore& prefs = engine::Prefs();
+    remaining = prefs.GetFloat(timeKey, 0);
+    if (!std::isfinite(remaining)) remaining = 0;  // a damaged value runs no boost
+    start = prefs.GetString(startKey, "0");
+    const float elapsed = static_cast<float>(ElapsedSecondsSince(StampSeconds(start), now));
+    remaining = remaining < elapsed ? 0.0f : remaining - elapsed;
+    prefs.SetFloat(timeKey, remaining);
+}
+
+void GameManager::LoadBox(int& count, const char* countKey, std::string& stamp,
+                          const char* stampKey, std::int64_t now) {
+    engine::PreferencesStore& prefs = engine::Prefs();
+    count = prefs.GetInt(countKey, 5);
+    stamp = prefs.GetString(stampKey, "0");
+    if (StampSeconds(stamp) == 0) {
+        count = 5;
+    } else if (DateStringFromNowNoDay(stamp)) {
+        count = 5;
+        prefs.SetInt(countKey, count);
+        stamp = std::to_string(now);
+        prefs.SetString(stampKey, stamp);
+    }
+}
+
+void GameManager::LoadTowerData() {
+    TowerDataString = engine::Prefs().GetString("TowerDataString", "");
 }
 
 void GameManager::SaveGoldCoin(int GoldCoin) {
@@ -31,9 +218,204 @@ void GameManager::SaveGoldCoin(int GoldCoin) {
 void GameManager::SaveLeveIndex(int level) {
     m_level = level;
     engine::Prefs().SetInt("m_level", level);
+    UpdataLevel.Raise();
+}
+
+void GameManager::SaveReward() {
+    engine::PreferencesStore& prefs = engine::Prefs();
+    prefs.SetInt("m_UrbanMaterials", m_UrbanMaterials);
+    prefs.SetInt("m_PrestigeBadge", m_PrestigeBadge);
+    prefs.SetInt("m_LearningFragments", m_LearningFragments);
+    prefs.SetInt("mJobFragments", mJobFragments);
+}
+
+void GameManager::SaveMasonry() {
+    engine::Prefs().SetInt("masonry", masonry);
+}
+
+void GameManager::SaveProfit() {
+    engine::Prefs().SetInt("my_Profit", Profit);
+    engine::Prefs().SetFloat("my_ProfitTime", ProfitTime);
+}
+
+void GameManager::SaveActTime() {
+    engine::Prefs().SetFloat("my_ActTime", ActTime);
+}
+
+void GameManager::SaveAutoTime() {
+    engine::Prefs().SetFloat("AutoTime", AutoTime);
+}
+
+void GameManager::SaveOffLineTime() {
+    OffLineTime = std::to_string(GetTimeStamp(true));
+    engine::Prefs().SetString("OffLineTime", OffLineTime);
+}
+
+void GameManager::SaveRandomReward(const std::string& name) {
+    auto it = TowerFragmentsDictionary.find(name);
+    if (it != TowerFragmentsDictionary.end()) engine::Prefs().SetInt(name, it->second);
+}
+
+void GameManager::SaveTowerScience(const std::string& name) {
+    auto it = TowerScienceDataDictionary.find(name);
+    if (it == TowerScienceDataDictionary.end()) return;
+    engine::Prefs().SetString(name,
+                              FormatTowerScienceValue({it->second.isUnlock, it->second.StarLevel}));
+}
+
+void GameManager::SaveTowerChoiceData(int level, int Index) {
+    engine::Prefs().SetInt("TowerChoiceDataDictionary" + std::to_string(level), Index);
+}
+
+void GameManager::SaveTowerData(const TowerData& data) {
+    engine::Prefs().SetString(
+        "TowerDataDictionary" + std::to_string(data.id),
+        FormatTowerDataValue({data.typeName, data.TowerPlacemenIndex, data.level}));
+    updataTowerDataString();
+}
+
+void GameManager::DelTowerData(int id) {
+    const std::string key = "TowerDataDictionary" + std::to_string(id);
+    if (!engine::Prefs().HasKey(key)) return;
+    engine::Prefs().DeleteKey(key);
+    updataTowerDataString();
+}
+
+void GameManager::updataTowerDataString() {
+    bool any = false;
+    for (const auto& [id, data] : TowerDataDictionary) {
+        TowerDataString = any ? TowerDataString + "," + std::to_string(id) : std::to_string(id);
+        any = true;
+    }
+    engine::Prefs().SetString("TowerDataString", any ? TowerDataString : "");
+}
+
+void GameManager::SaveTowerBadgeList() {
+    // Every entry is formatted before anything is written, so a badge that cannot be
+    // stored leaves the saved collection as it was.
+    std::vector<std::string> entries;
+    for (const auto& [index, badge] : TowerBadgeList) {
+        entries.push_back(FormatTowerBadgeValue({badge.id, badge.subId, badge.TowerLevelType,
+                                                 badge.levelIndex, badge.Exp, badge.index}));
+    }
+    engine::PreferencesStore& prefs = engine::Prefs();
+    TowerBadgeNum = static_cast<int>(entries.size());
+    prefs.SetInt("TowerBadgeNum", TowerBadgeNum);
+    for (size_t n = 0; n < entries.size(); ++n)
+        prefs.SetString("TowerBadge" + std::to_string(n), entries[n]);
+}
+
+void GameManager::SaveTowerBadgeLattice(int TowerLevelType, int levelIndex) {
+    auto type = TowerBadgeLatticeDictionary.find(TowerLevelType);
+    if (type == TowerBadgeLatticeDictionary.end()) return;
+    auto slot = type->second.find(levelIndex);
+    if (slot == type->second.end()) return;
+    engine::Prefs().SetInt(
+        "TowerBadgeLatticeName" + std::to_string(TowerLevelType) + std::to_string(levelIndex),
+        slot->second.TowerBadgeIndex);
+}
+
+// Leaves untouched: "masonry", the profit and attack-boost keys and "AutoTimeString",
+// "OffLineTime", "SupBoxTime", the "TowerBadge{0}" entries (ignored once "TowerBadgeNum" is
+// 0), the settings switches, and every in-memory collection and the level purse, which keep
+// their values until the next start.
+void GameManager::ClearSave() {
+    engine::PreferencesStore& prefs = engine::Prefs();
+    m_LearningFragments = mJobFragments = m_UrbanMaterials = m_PrestigeBadge = 0;
+    TowerBadgeNum = masonryboxNum = XDBoxNum = 0;
+    AutoTime = 0;
+    m_CityLevel = 1;
+    mJobLevel = 7;
+    m_level = 0;
+    m_GoldCoin = 16;
+    masonryBoxTime = XDBoxTime = "0";
+    prefs.SetInt("masonryboxNum", masonryboxNum);
+    prefs.SetString("masonryBoxTime", masonryBoxTime);
+    prefs.SetInt("XDBoxNum", XDBoxNum);
+    prefs.SetString("XDBoxTime", XDBoxTime);
+    prefs.SetFloat("AutoTime", AutoTime);
+    prefs.SetInt("m_level", m_level);
+    prefs.SetInt("m_GoldCoin", m_GoldCoin);
+    prefs.SetInt("m_UrbanMaterials", m_UrbanMaterials);
+    prefs.SetInt("m_PrestigeBadge", m_PrestigeBadge);
+    prefs.SetInt("m_LearningFragments", m_LearningFragments);
+    prefs.SetInt("mJobFragments", mJobFragments);
+    prefs.SetInt("m_CityLevel", m_CityLevel);
+    prefs.SetInt("mJobLevel", mJobLevel);
+    prefs.SetInt("TowerBadgeNum", TowerBadgeNum);
+
+    if (const auto* library = CurrentTowerLibrary()) {
+        for (const auto* tower : *library) {
+            if (!tower) continue;
+            prefs.SetInt("TowerFragmentsDictionary" + tower->towerName, 0);
+            prefs.SetString("TowerScienceDataDictionary" + tower->towerName, "");
+        }
+    }
+    // The entries stay in the dictionary, so "TowerDataString" keeps listing their ids.
+    std::vector<int> ids;
+    for (const auto& [id, data] : TowerDataDictionary) ids.push_back(id);
+    for (int id : ids) DelTowerData(id);
+    for (int t = 0; t < 4; ++t)
+        for (int j = 0; j < 4; ++j)
+            prefs.SetInt("TowerBadgeLatticeName" + std::to_string(t) + std::to_string(j), -1);
+    for (const auto& [index, step] : m_guideDictionary)
+        prefs.SetInt("m_guideList" + std::to_string(index), 0);
+    for (const auto& [type, choice] : TowerChoiceDataDictionary)
+        prefs.SetInt("TowerChoiceDataDictionary" + std::to_string(type), 0);
+}
+
+void GameManager::OffLineReward() {
+    const int f = 4 * m_CityLevel;
+    const std::int64_t now = GetTimeStamp(true);
+    std::int64_t since = 0;
+    if (!TryParseTimeStamp(OffLineTime, since)) return;
+    const float elapsed = static_cast<float>(ElapsedSecondsSince(since, now));
+    const float gold =
+        std::min(elapsed * static_cast<float>(f) * 0.08f, static_cast<float>(f) * 2304.0f);
+    if (!(gold > 0)) return;
+    m_OffLineTimeaddGlod = gold;
+    const int granted = static_cast<int>(gold);
+    if (LevelManager::instanceExists() && LevelManager::instance->currency)
+        LevelManager::instance->currency->AddCurrency(granted, nullptr);
+    OffLineTime = std::to_string(now);
+    engine::Prefs().SetString("OffLineTime", OffLineTime);
+    OpenOffLineReward.Raise(granted);
 }
 
 void GameManager::InitTowerData() {
-    // No towers are saved yet; the guide's start-up step lets the level go on.
+    // No towers are restored yet; the guide's start-up step lets the level go on.
     if (LevelManager::instanceExists()) LevelManager::instance->BuildingCompleted();
+}
+
+void GameManager::CompleteLevel(const std::string& levelId, int starsEarned) {
+    if (!levelList || !levelList->ContainsKey(levelId)) {
+        engine::Log::Warning("[GAME] Cannot complete level with id = " + levelId +
+                             ". Not in level list");
+        return;
+    }
+    m_DataStore.CompleteLevel(levelId, starsEarned);
+    SaveData();
+}
+
+bool GameManager::IsLevelCompleted(const std::string& levelId) const {
+    if (!levelList || !levelList->ContainsKey(levelId)) {
+        engine::Log::Warning("[GAME] Cannot check if level with id = " + levelId +
+                             " is completed. Not in level list");
+        return false;
+    }
+    return m_DataStore.IsLevelCompleted(levelId);
+}
+
+int GameManager::GetStarsForLevel(const std::string& levelId) const {
+    if (!levelList || !levelList->ContainsKey(levelId)) {
+        engine::Log::Warning("[GAME] Cannot check if level with id = " + levelId +
+                             " is completed. Not in level list");
+        return 0;
+    }
+    return m_DataStore.GetNumberOfStarForLevel(levelId);
+}
+
+const Core::Game::LevelItem* GameManager::GetLevelForCurrentScene() const {
+    if (!levelList || !engine::Engine::exists()) return nullptr;
+    return levelList->GetLevelByScene(engine::Engine::instance().activeSceneName());
 }

@@ -89,6 +89,11 @@ struct PreferencesStore::Impl {
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
 
+    std::function<void(const std::string&)> observer;
+    void Wrote(const std::string& key) const {
+        if (observer) observer(key);
+    }
+
     [[noreturn]] void Fail(const char* what) const {
         throw PreferencesError(std::string("preferences store ") + file.string() + ": " + what +
                                ": " + sqlite3_errmsg(db));
@@ -236,6 +241,7 @@ void PreferencesStore::SetInt(const std::string& key, int value) {
     sqlite3_bind_int(*q, 2, static_cast<int>(Kind::Int));
     sqlite3_bind_int(*q, 3, value);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write an int");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
@@ -245,6 +251,7 @@ void PreferencesStore::SetFloat(const std::string& key, float value) {
     // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
     sqlite3_bind_double(*q, 3, static_cast<double>(value));
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a float");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
@@ -253,6 +260,7 @@ void PreferencesStore::SetString(const std::string& key, const std::string& valu
     sqlite3_bind_int(*q, 2, static_cast<int>(Kind::String));
     sqlite3_bind_text(*q, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a string");
+    m_Impl->Wrote(key);
 }
 
 namespace {
@@ -345,11 +353,13 @@ void PreferencesStore::DeleteKey(const std::string& key) {
     Use q(m_Impl->del);
     BindKey(*q, key);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete a key");
+    m_Impl->Wrote(key);
 }
 
 void PreferencesStore::DeleteAll() {
     Use q(m_Impl->delAll);
     if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete all keys");
+    m_Impl->Wrote(std::string());
 }
 
 std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
@@ -381,6 +391,10 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     }
     if (rc != SQLITE_DONE) m_Impl->Fail("cannot list");
     return entries;
+}
+
+void PreferencesStore::SetWriteObserver(std::function<void(const std::string& key)> observer) {
+    m_Impl->observer = std::move(observer);
 }
 
 void PreferencesStore::CheckpointNow() {

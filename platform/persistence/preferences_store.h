@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,10 @@ public:
     std::vector<Entry> Entries() const;
 
     const std::filesystem::path& file() const;
+
+    // Called with the key after every write that reached the store (a set or a deletion;
+    // DeleteAll reports an empty key). Null removes it. Tools and tests follow writes with it.
+    void SetWriteObserver(std::function<void(const std::string& key)> observer);
 
     // Runs a checkpoint on the calling thread and waits for it (tests and shutdown).
     void CheckpointNow();

@@ -75,7 +75,12 @@ protected:
         }
         engine::Template level("Level", [&](engine::Entity& e) {
             auto* wm = e.AddComponent<WaveManager>();
-            if (o.withWave) wm->waves.push_back(e.AddComponent<RecordingWave>());
+            if (o.withWave) {
+                // A wave needs an authored instruction before it builds its own from the row.
+                auto* wave = e.AddComponent<RecordingWave>();
+                wave->spawnInstructions.emplace_back();
+                wm->waves.push_back(wave);
+            }
             e.AddComponent<LevelSpy>();
             auto* lm = e.AddComponent<LevelManager>();
             lm->intro = intro;

@@ -1,0 +1,168 @@
+#include <iostream>
+
+#include "app/Headless.h"
+#include "content/LevelCore.h"
+#include "level/LevelManager.h"
+#include "level/WaveManager.h"
+#include "platform/core/engine.h"
+#include "platform/persistence/persistence.h"
+
+namespace app {
+
+namespace {
+
+using TowerDefense::Level::LevelManager;
+using TowerDefense::Level::LevelState;
+using TowerDefense::Level::Wave;
+using TowerDefense::Level::WaveManager;
+
+// Follows the current level scene and reports each level number's outcome: a loss when the
+// level enters Lose, a win when the eliminations reach the row's agent count.
+class LevelOutcomes : public engine::Component {
+public:
+    Report* report = nullptr;
+    int outcomes = 0, wins = 0, losses = 0;
+    long long spawnedTotal = 0, killedTotal = 0, lootTotal = 0;
+
+    void OnTick() override {
+        Attach();
+        Wave* wave = CurrentWave();
+        if (m_Open && wave && wave->AgentNum > 0 && wave->EliminateAgentNum >= wave->AgentNum)
+            Close("win", wave);
+    }
+
+    void Attach() {
+        LevelManager* lm = LevelManager::instance.get();
+        if (lm == m_Level.get()) return;
+        m_Level = lm;
+        m_Open = false;
+        if (!lm) return;
+        lm->levelStateChanged.Subscribe(this, &LevelOutcomes::OnState);
+        lm->numberOfEnemiesChanged.Subscribe(this, &LevelOutcomes::OnEnemies);
+        m_LastCount = lm->numberOfEnemies;
+        if (lm->currency) {
+            lm->currency->currencyNewChanged.Subscribe(this, &LevelOutcomes::OnGold);
+            m_LastGold = lm->currency->currentCurrency;
+        }
+        if (lm->waveManager)
+            lm->waveManager->waveChanged.Subscribe(this, &LevelOutcomes::OnLevelStart);
+        // The level may have started within its own creation.
+        if (lm->levelState == LevelState::SpawningEnemies) OnLevelStart();
+    }
+
+    void OnLevelStart() {
+        LevelManager* lm = m_Level.get();
+        if (!lm || !lm->waveManager) return;
+        m_Open = true;
+        m_LevelNumber = lm->waveManager->m_CurrentIndex;
+        m_Scene = engine::Engine::instance().activeSceneName();
+        m_Start = engine::Time::time();
+        m_Spawned = 0;
+        m_Loot = 0;
+    }
+
+    // Loot is what a dying agent pays in: a change with a source.
+    void OnGold(engine::Transform* source) {
+        LevelManager* lm = m_Level.get();
+        if (!lm || !lm->currency) return;
+        const int gold = lm->currency->currentCurrency;
+        if (source && m_Open && gold > m_LastGold) m_Loot += gold - m_LastGold;
+        m_LastGold = gold;
+    }
+
+    void OnEnemies(int count) {
+        if (count > m_LastCount) m_Spawned += count - m_LastCount;
+        m_LastCount = count < 0 ? 0 : count;
+    }
+
+    void OnState(LevelState, LevelState to) {
+        if (to == LevelState::Lose && m_Open) Close("lose", CurrentWave());
+    }
+
+private:
+    Wave* CurrentWave() const {
+        LevelManager* lm = m_Level.get();
+        if (!lm || !lm->waveManager || lm->waveManager->waves.empty()) return nullptr;
+        return lm->waveManager->waves[0].get();
+    }
+
+    void Close(const char* outcome, Wave* wave) {
+        m_Open = false;
+        const int killed = wave ? wave->EliminateAgentNum : 0;
+        const double seconds = engine::Time::time() - m_Start;
+        ++outcomes;
+        (std::string(outcome) == "win" ? wins : losses) += 1;
+        spawnedTotal += m_Spawned;
+        killedTotal += killed;
+        lootTotal += m_Loot;
+        report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
+                         " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
+                         " agents spawned, " + std::to_string(killed) + " killed, " +
+                         std::to_string(m_Loot) + " gold looted",
+                     {{"event", "level"},
+                      {"level", m_LevelNumber},
+                      {"scene", m_Scene},
+                      {"agents_spawned", m_Spawned},
+                      {"agents_killed", killed},
+                      {"loot", m_Loot},
+                      {"outcome", outcome},
+                      {"game_seconds", seconds},
+                      {"t", engine::Time::time()}});
+    }
+
+    engine::Ref<LevelManager> m_Level;
+    bool m_Open = false;
+    int m_LevelNumber = 0;
+    std::string m_Scene;
+    double m_Start = 0;
+    int m_Spawned = 0;
+    int m_LastCount = 0;
+    int m_LastGold = 0;
+    int m_Loot = 0;
+};
+
+}  // namespace
+
+int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
+    const int wanted = options.levels.value_or(1);
+    engine::Entity* e = eng.CreateEntity("LevelOutcomes");
+    e->DontDestroyOnLoad();
+    auto* tracker = e->AddComponent<LevelOutcomes>();
+    tracker->report = &report;
+
+    eng.LoadScene(content::FirstScene(eng));
+    // Far more than any level needs: a run that stops producing outcomes ends anyway.
+    const double limit = 900.0 * wanted;
+    while (tracker->outcomes < wanted && eng.time() < limit) eng.RunFrame();
+    const bool timedOut = tracker->outcomes < wanted;
+
+    const LevelManager* lm = LevelManager::instance.get();
+    const int finalLevel = lm && lm->waveManager ? lm->waveManager->m_CurrentIndex : -1;
+    report.Emit("totals: " + std::to_string(tracker->outcomes) + " outcomes (" +
+                    std::to_string(tracker->wins) + " won, " + std::to_string(tracker->losses) +
+                    " lost), " + std::to_string(tracker->spawnedTotal) + " agents spawned, " +
+                    std::to_string(tracker->killedTotal) + " killed, " +
+                    std::to_string(tracker->lootTotal) + " gold looted (saved m_GoldCoin " +
+                    std::to_string(engine::Prefs().GetInt("m_GoldCoin", 16)) + "), " +
+                    std::to_string(eng.time()) + " game seconds" +
+                    (timedOut ? ", stopped at the time limit" : ""),
+                {{"event", "totals"},
+                 {"levels", tracker->outcomes},
+                 {"wins", tracker->wins},
+                 {"losses", tracker->losses},
+                 {"agents_spawned", tracker->spawnedTotal},
+                 {"agents_killed", tracker->killedTotal},
+                 {"loot", tracker->lootTotal},
+                 {"saved_gold", engine::Prefs().GetInt("m_GoldCoin", 16)},
+                 {"saved_level", engine::Prefs().GetInt("m_level", 0)},
+                 {"game_seconds", eng.time()},
+                 {"final_level", finalLevel},
+                 {"scene", eng.activeSceneName()},
+                 {"timed_out", timedOut}});
+    if (timedOut)
+        std::cerr << "mergetd: only " << tracker->outcomes << " of " << wanted
+                  << " level outcomes within " << limit << " game seconds\n";
+    return timedOut ? 3 : 0;
+}
+
+}  // namespace app

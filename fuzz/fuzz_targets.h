@@ -1,0 +1,96 @@
+#pragma once
+// The bodies of the fuzz targets. libFuzzer drives them from fuzz_*.cpp; the test suite
+// replays the committed corpus through the same functions. Each answers false when a
+// property that must hold for every input is broken (the fuzzer then aborts).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "progression/EncryptedJsonSaver.h"
+#include "progression/GameDataStore.h"
+#include "progression/SaveFileError.h"
+#include "progression/SavedValues.h"
+#include "progression/TimeHelpers.h"
+
+namespace mergetd::fuzz {
+
+// The decoder's test key: bytes 0, 1, ..., 31.
+inline engine::Bytes TestKey() {
+    engine::Bytes key(32);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+    return key;
+}
+
+inline bool SameStore(const TowerDefense::Game::GameDataStore& a,
+                      const TowerDefense::Game::GameDataStore& b) {
+    return a.masterVolume == b.masterVolume && a.sfxVolume == b.sfxVolume &&
+           a.musicVolume == b.musicVolume && a.completedLevels == b.completedLevels;
+}
+
+// Whatever the reader accepts is written back and read again to the same store.
+inline bool ReadSaveJson(std::string_view text) {
+    using namespace TowerDefense::Game;
+    GameDataStore store;
+    try {
+        FromJson(Core::Data::ParseJsonText(text), store);
+    } catch (const Core::Data::SaveFileError&) {
+        return true;
+    }
+    GameDataStore again;
+    try {
+        FromJson(Core::Data::ParseJsonText(Core::Data::DumpJsonText(ToJson(store))), again);
+    } catch (const Core::Data::SaveFileError&) {
+        return false;
+    }
+    return SameStore(store, again);
+}
+
+// A whole save file's bytes: vector, cipher text, JSON.
+inline bool SaveDecoder(const std::uint8_t* data, std::size_t size) {
+    static const engine::Bytes key = TestKey();
+    engine::Bytes plain;
+    try {
+        plain = Core::Data::DecryptSaveFile(std::span(data, size), key);
+    } catch (const Core::Data::SaveFileError&) {
+        return true;
+    }
+    if (size < 32 || (size - 16) % 16 != 0) return false;  // the length checks let it through
+    return ReadSaveJson(
+        std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+}
+
+inline bool SaveJson(const std::uint8_t* data, std::size_t size) {
+    return ReadSaveJson(std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+// The composite values and time stamps: anything accepted formats back to a text that
+// parses to the same value.
+inline bool SavedValues(const std::uint8_t* data, std::size_t size) {
+    using namespace TowerDefense::Game;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int n = 0;
+    if (TryParseWholeInt(text, n)) {
+        int back = 0;
+        if (!TryParseWholeInt(std::to_string(n), back) || back != n) return false;
+    }
+    std::int64_t stamp = 0;
+    if (TryParseTimeStamp(text, stamp)) {
+        std::int64_t back = 0;
+        if (!TryParseTimeStamp(std::to_string(stamp), back) || back != stamp) return false;
+    }
+    if (auto v = ParseTowerScienceValue(text)) {
+        // The flag reads as unlocked only when it is exactly "1"; formatting writes 1 or 0.
+        if (ParseTowerScienceValue(FormatTowerScienceValue(*v)) != v) return false;
+    }
+    if (auto v = ParseTowerBadgeValue(text)) {
+        if (ParseTowerBadgeValue(FormatTowerBadgeValue(*v)) != v) return false;
+    }
+    if (auto v = ParseTowerDataValue(text)) {
+        if (ParseTowerDataValue(FormatTowerDataValue(*v)) != v) return false;
+    }
+    return true;
+}
+
+}  // namespace mergetd::fuzz

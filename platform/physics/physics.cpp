@@ -1,0 +1,1371 @@
+#include "platform/physics/physics.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btAlignedAllocator.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace {
+
+// Bullet allocates through a hook; ours keeps freed small blocks for reuse. Its broadphase tree
+// keeps a single spare node, so pooled bodies that go idle and come back (moving between its
+// resting and moving sets) would otherwise cost a malloc and a free each time. Bullet is used on
+// the main thread only. The counter counts real mallocs, for benchmarks.
+uint64_t g_BulletAllocations = 0;
+
+struct BlockCache {
+    static constexpr size_t kGranule = 16;
+    static constexpr size_t kClasses = 64;  // blocks up to 1 KiB are kept
+    static constexpr size_t kHeader = 16;   // keeps the caller's block 16-aligned
+    static constexpr size_t kMaxCachedBytes = 16u << 20;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    FreeBlock* lists[kClasses] = {};
+    size_t cachedBytes = 0;
+};
+BlockCache g_Blocks;
+
+void* BulletAlloc(size_t size) {
+    const size_t cls = (size + BlockCache::kGranule - 1) / BlockCache::kGranule;
+    if (cls < BlockCache::kClasses && g_Blocks.lists[cls]) {
+        BlockCache::FreeBlock* b = g_Blocks.lists[cls];
+        g_Blocks.lists[cls] = b->next;
+        g_Blocks.cachedBytes -= cls * BlockCache::kGranule;
+        return b;
+    }
+    ++g_BulletAllocations;
+    const size_t bytes = cls < BlockCache::kClasses ? cls * BlockCache::kGranule : size;
+    auto* raw = static_cast<unsigned char*>(std::malloc(bytes + BlockCache::kHeader));
+    if (!raw) return nullptr;
+    *reinterpret_cast<size_t*>(raw) = cls;
+    return raw + BlockCache::kHeader;
+}
+
+void BulletFree(void* p) {
+    if (!p) return;
+    unsigned char* raw = static_cast<unsigned char*>(p) - BlockCache::kHeader;
+    const size_t cls = *reinterpret_cast<size_t*>(raw);
+    const size_t bytes = cls * BlockCache::kGranule;
+    if (cls < BlockCache::kClasses && g_Blocks.cachedBytes + bytes <= BlockCache::kMaxCachedBytes) {
+        auto* b = static_cast<BlockCache::FreeBlock*>(p);
+        b->next = g_Blocks.lists[cls];
+        g_Blocks.lists[cls] = b;
+        g_Blocks.cachedBytes += bytes;
+        return;
+    }
+    std::free(raw);
+}
+
+PhysicsWorld* s_Current = nullptr;
+
+// A pair whose points come this close counts as touching; once touching it stays so while Bullet
+// keeps any point for it, so a body resting on the ground does not flicker in and out.
+constexpr float kTouchDistance = 0.01f;
+constexpr float kMinExtent = 1e-4f;
+// Rays and sweeps need an end point.
+constexpr float kFarAway = 1e6f;
+
+btVector3 ToBt(const glm::vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+glm::vec3 ToGlm(const btVector3& v) {
+    return glm::vec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const glm::quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+glm::quat ToGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform PoseOf(const WorldShape& g) {
+    return btTransform(ToBt(g.rotation), ToBt(g.position));
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+}
+uint32_t KeyLow(uint64_t k) {
+    return static_cast<uint32_t>(k >> 32);
+}
+uint32_t KeyHigh(uint64_t k) {
+    return static_cast<uint32_t>(k & 0xffffffffu);
+}
+
+// Bullet's damping is the fraction of velocity lost per second; drag is a rate.
+float DampingOf(float drag) {
+    if (!std::isfinite(drag) || drag <= 0.0f) return 0.0f;
+    return 1.0f - std::exp(-drag);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+namespace physics_detail {
+struct Record {
+    Collider* collider = nullptr;  // null while the slot is free
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btRigidBody> body;
+    Rigidbody* rigidbody = nullptr;  // set when this collider drives that body
+    const Entity* entity = nullptr;
+    const Entity* bodyEntity = nullptr;  // entity of the rigid body it moves with
+    uint32_t epoch = 1;                  // moves on when the collider leaves (disabled, freed)
+    int live = -1;                       // index in the live list
+    bool enabled = false;
+    bool simulating = false;  // driven body active
+    bool dynamic = false;     // simulating and not kinematic
+    bool trigger = false;
+    bool warnedLayer = false;
+    int layer = 0;
+    uint64_t worldVersion = 0;
+    WorldShape geom;
+    // Authored values as last read.
+    glm::vec3 center{0.0f};
+    glm::vec3 dims{0.0f};  // sphere (r), box (size), capsule (r, height, direction)
+    // Body settings as last applied.
+    float mass = -1, drag = -1, angularDrag = -1;
+    bool useGravity = false, kinematic = false, freezeRotation = false;
+    CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
+    std::vector<uint32_t> ignored;
+};
+
+struct PendingTrigger {
+    uint32_t a, b, epochA, epochB;
+};
+struct PendingContact {
+    uint32_t a, b, epochA, epochB;
+    int count;
+    std::array<ContactPoint, Contact::kMaxPoints> points;  // normals towards a
+};
+}  // namespace physics_detail
+using namespace physics_detail;
+
+struct PhysicsWorld::Impl {
+    struct PairFilter final : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+            const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+            return impl->WantsPair(o0->getUserIndex(), o1->getUserIndex());
+        }
+    };
+
+    explicit Impl(PhysicsWorld* o) : owner(o) {
+        filter.impl = this;
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                          solver.get(), config.get());
+        world->setGravity(ToBt(gravity));
+        // Static colliders only move when their transform does; the sync updates them then.
+        world->setForceUpdateAllAabbs(false);
+        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        for (uint32_t& m : layerMatrix) m = 0xffffffffu;
+        records.reserve(256);
+        fresh.reserve(1024);
+        live.reserve(256);
+        triggerPairs.reserve(256);
+        triggerScratch.reserve(256);
+        contactPairs.reserve(128);
+        contactScratch.reserve(128);
+        exits.reserve(64);
+        enters.reserve(64);
+        contacts.reserve(64);
+    }
+
+    ~Impl() {
+        for (size_t i = 0; i < records.size(); ++i) {
+            Record& r = records[i];
+            if (!r.collider) continue;
+            r.collider->m_Record = -1;
+            r.collider->m_World = nullptr;
+            if (r.rigidbody) {
+                r.rigidbody->m_Record = -1;
+                r.rigidbody->m_World = nullptr;
+            }
+            world->removeRigidBody(r.body.get());
+            r.body.reset();
+            r.shape.reset();
+        }
+    }
+
+    // ---- lookups
+
+    bool Valid(uint32_t idx) const { return idx < records.size() && records[idx].collider; }
+    bool Deliverable(uint32_t idx, uint32_t epoch) const {
+        return Valid(idx) && records[idx].enabled && records[idx].epoch == epoch;
+    }
+    static bool Ignores(const Record& r, uint32_t other) {
+        return std::find(r.ignored.begin(), r.ignored.end(), other) != r.ignored.end();
+    }
+    // Whether two enabled colliders may interact at all (contacts or triggers).
+    bool PairAllowed(uint32_t a, uint32_t b) const {
+        const Record& ra = records[a];
+        const Record& rb = records[b];
+        if (ra.entity == rb.entity) return false;
+        if (ra.bodyEntity && ra.bodyEntity == rb.bodyEntity) return false;
+        if (!(layerMatrix[ra.layer] & (1u << rb.layer))) return false;
+        return !Ignores(ra, b);
+    }
+    bool WantsPair(int a, int b) const {
+        if (a < 0 || b < 0 || a == b) return false;
+        if (!Valid(a) || !Valid(b)) return false;
+        const Record& ra = records[a];
+        const Record& rb = records[b];
+        if (!ra.enabled || !rb.enabled || ra.trigger || rb.trigger) return false;
+        if (!ra.dynamic && !rb.dynamic) return false;
+        return PairAllowed(a, b);
+    }
+    bool Queryable(int idx, int mask, bool hitTriggers) const {
+        if (idx < 0 || !Valid(idx)) return false;
+        const Record& r = records[idx];
+        if (!r.enabled) return false;
+        if (!(static_cast<uint32_t>(mask) & (1u << r.layer))) return false;
+        return hitTriggers || !r.trigger;
+    }
+    bool HitsTriggers(QueryTriggerInteraction q) const {
+        return q == QueryTriggerInteraction::Collide ||
+               (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    }
+
+    // ---- shapes
+
+    static std::unique_ptr<btCollisionShape> MakeShape(const WorldShape& g) {
+        switch (g.kind) {
+            case ColliderShape::Sphere:
+                return std::make_unique<btSphereShape>(std::max(g.radius, kMinExtent));
+            case ColliderShape::Box: {
+                const glm::vec3 he = glm::max(g.halfExtents, glm::vec3(kMinExtent));
+                auto box = std::make_unique<btBoxShape>(ToBt(he));
+                // The margin sits inside the box; a thin box needs a thinner one.
+                const float smallest = std::min({he.x, he.y, he.z});
+                box->setMargin(std::min(box->getMargin(), smallest * 0.5f));
+                return box;
+            }
+            case ColliderShape::Capsule: {
+                const float r = std::max(g.radius, kMinExtent);
+                const float h = 2.0f * g.halfSegment;
+                if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+                if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+                return std::make_unique<btCapsuleShape>(r, h);
+            }
+        }
+        return std::make_unique<btSphereShape>(kMinExtent);
+    }
+    static bool SameDimensions(const WorldShape& a, const WorldShape& b) {
+        return a.kind == b.kind && a.radius == b.radius && a.halfExtents == b.halfExtents &&
+               a.halfSegment == b.halfSegment && a.axis == b.axis;
+    }
+
+    void RebuildShape(Record& r, const WorldShape& g) {
+        std::unique_ptr<btCollisionShape> shape = MakeShape(g);
+        r.body->setCollisionShape(shape.get());
+        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
+            broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+        r.shape = std::move(shape);
+        if (r.rigidbody && !r.kinematic) r.mass = -1;  // inertia follows the shape
+    }
+
+    // Reads the authored values; answers whether any changed. The trigger flag is applied here.
+    bool ReadAuthored(Record& r, bool& pairsChanged) {
+        const Collider& c = *r.collider;
+        glm::vec3 dims(0.0f);
+        switch (c.shape()) {
+            case ColliderShape::Sphere:
+                dims.x = static_cast<const SphereCollider&>(c).radius;
+                break;
+            case ColliderShape::Box:
+                dims = static_cast<const BoxCollider&>(c).size;
+                break;
+            case ColliderShape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                dims = glm::vec3(cap.radius, cap.height, static_cast<float>(cap.direction));
+                break;
+            }
+        }
+        bool changed = false;
+        if (dims != r.dims || c.center != r.center) {
+            r.dims = dims;
+            r.center = c.center;
+            changed = true;
+        }
+        if (c.isTrigger != r.trigger) {
+            r.trigger = c.isTrigger;
+            int flags = r.body->getCollisionFlags();
+            flags = r.trigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                              : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            r.body->setCollisionFlags(flags);
+            pairsChanged = true;
+        }
+        return changed;
+    }
+
+    bool ReadLayer(Record& r) {
+        int layer = r.entity->layer;
+        if (layer < 0 || layer > 31) {
+            if (!r.warnedLayer) {
+                Log::Warning("Physics: entity '" + r.entity->name + "' has layer " +
+                             std::to_string(layer) + " outside 0-31; layer 0 is used");
+                r.warnedLayer = true;
+            }
+            layer = 0;
+        }
+        if (layer == r.layer) return false;
+        r.layer = layer;
+        return true;
+    }
+
+    // Places the Bullet object where the transform says (a teleport for a dynamic body).
+    void PlaceFromTransform(Record& r) {
+        const WorldShape g = r.collider->worldShape();
+        if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
+        r.geom = g;
+        r.worldVersion = r.collider->transform().worldVersion();
+        const btTransform pose = PoseOf(g);
+        r.body->setWorldTransform(pose);
+        if (r.dynamic) {
+            r.body->setInterpolationWorldTransform(pose);
+            r.body->activate(true);
+        }
+        world->updateSingleAabb(r.body.get());
+    }
+
+    // ---- body settings
+
+    // Applies changed rigid-body settings; answers whether the body turned dynamic or back.
+    bool ApplyBodySettings(Record& r, bool force) {
+        Rigidbody& rb = *r.rigidbody;
+        btRigidBody& body = *r.body;
+        const bool wasDynamic = r.dynamic;
+        float mass = std::isfinite(rb.mass) ? std::max(rb.mass, 1e-4f) : 1.0f;
+        if (force || rb.isKinematic != r.kinematic || mass != r.mass) {
+            r.kinematic = rb.isKinematic;
+            r.mass = mass;
+            if (r.kinematic) {
+                body.setMassProps(0, btVector3(0, 0, 0));
+                body.setCollisionFlags(
+                    (body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            } else {
+                btVector3 inertia(0, 0, 0);
+                r.shape->calculateLocalInertia(mass, inertia);
+                body.setMassProps(mass, inertia);
+                body.setCollisionFlags(body.getCollisionFlags() &
+                                       ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            }
+            body.updateInertiaTensor();
+            force = true;  // gravity and activation depend on the kind
+        }
+        if (force || rb.drag != r.drag || rb.angularDrag != r.angularDrag) {
+            r.drag = rb.drag;
+            r.angularDrag = rb.angularDrag;
+            body.setDamping(DampingOf(rb.drag), DampingOf(rb.angularDrag));
+        }
+        if (force || rb.useGravity != r.useGravity) {
+            r.useGravity = rb.useGravity;
+            if (r.useGravity) {
+                body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                body.setGravity(ToBt(gravity));
+            } else {
+                body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body.setGravity(btVector3(0, 0, 0));
+            }
+        }
+        if (force || rb.freezeRotation != r.freezeRotation) {
+            r.freezeRotation = rb.freezeRotation;
+            body.setAngularFactor(r.freezeRotation ? 0.0f : 1.0f);
+            if (r.freezeRotation) body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        if (force || rb.collisionDetectionMode != r.detection) {
+            r.detection = rb.collisionDetectionMode;
+            if (r.detection == CollisionDetectionMode::Continuous) {
+                const WorldShape& g = r.geom;
+                float inner = g.radius;
+                if (g.kind == ColliderShape::Box)
+                    inner = std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
+                inner = std::max(inner, kMinExtent);
+                body.setCcdMotionThreshold(inner);
+                body.setCcdSweptSphereRadius(inner * 0.9f);
+            } else {
+                body.setCcdMotionThreshold(0);
+                body.setCcdSweptSphereRadius(0);
+            }
+        }
+        r.dynamic = r.simulating && !r.kinematic;
+        if (force && r.simulating) {
+            if (r.kinematic) {
+                body.forceActivationState(DISABLE_DEACTIVATION);
+            } else {
+                body.forceActivationState(ACTIVE_TAG);
+                body.activate(true);
+            }
+        }
+        return wasDynamic != r.dynamic;
+    }
+
+    // ---- live list
+
+    void AddLive(uint32_t idx) {
+        Record& r = records[idx];
+        if (r.live >= 0) return;
+        r.live = static_cast<int>(live.size());
+        live.push_back(idx);
+    }
+    void RemoveLive(uint32_t idx) {
+        Record& r = records[idx];
+        if (r.live < 0) return;
+        const uint32_t last = live.back();
+        live[r.live] = last;
+        records[last].live = r.live;
+        live.pop_back();
+        r.live = -1;
+    }
+
+    // ---- pairs
+
+    struct AabbCollector final : btBroadphaseAabbCallback {
+        std::vector<uint32_t>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() >= 0) out->push_back(static_cast<uint32_t>(o->getUserIndex()));
+            return true;
+        }
+    };
+
+    // Drops the broadphase pairs of a collider and finds the ones it should have now (the
+    // broadphase itself only looks again when a proxy moves).
+    void RefreshPairs(uint32_t idx) {
+        Record& r = records[idx];
+        btBroadphaseProxy* proxy = r.body->getBroadphaseHandle();
+        if (!proxy) return;
+        btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+        cache->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
+        if (!r.enabled || r.trigger) return;
+        candidates.clear();
+        AabbCollector collect;
+        collect.out = &candidates;
+        broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+        for (uint32_t other : candidates) {
+            if (other == idx || !WantsPair(idx, other)) continue;
+            cache->addOverlappingPair(proxy, records[other].body->getBroadphaseHandle());
+        }
+    }
+
+    void PurgePairsOf(uint32_t idx) {
+        auto involves = [idx](uint64_t k) { return KeyLow(k) == idx || KeyHigh(k) == idx; };
+        std::erase_if(triggerPairs, involves);
+        std::erase_if(contactPairs, involves);
+    }
+
+    // ---- lifecycle
+
+    int EnsureRecord(Collider& c) {
+        if (c.m_Record >= 0) return c.m_Record;
+        if (c.entity().isPrototype()) return -1;
+        uint32_t idx;
+        if (!freeSlots.empty()) {
+            idx = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            idx = static_cast<uint32_t>(records.size());
+            records.emplace_back();
+        }
+        Record& r = records[idx];
+        const uint32_t epoch = r.epoch + 1;
+        r = Record();
+        r.epoch = epoch;
+        r.ignored.reserve(4);
+        r.collider = &c;
+        r.entity = &c.entity();
+        r.layer = -1;
+        ReadLayer(r);
+        r.geom = c.worldShape();
+        r.shape = MakeShape(r.geom);
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get(),
+                                                      btVector3(0, 0, 0));
+        r.body = std::make_unique<btRigidBody>(info);
+        r.body->setUserIndex(static_cast<int>(idx));
+        r.body->setWorldTransform(PoseOf(r.geom));
+        r.body->setInterpolationWorldTransform(PoseOf(r.geom));
+        r.worldVersion = c.transform().worldVersion();
+        bool unused = false;
+        r.trigger = !c.isTrigger;  // forces the flag to be applied
+        ReadAuthored(r, unused);
+        c.m_Record = static_cast<int>(idx);
+        c.m_World = owner;
+
+        // A rigid body drives the first collider of its entity.
+        Rigidbody* rb = c.entity().GetComponent<Rigidbody>();
+        if (rb && rb->m_Record < 0 && c.entity().GetComponent<Collider>() == &c) {
+            r.rigidbody = rb;
+            rb->m_Record = static_cast<int>(idx);
+            rb->m_World = owner;
+            ApplyBodySettings(r, true);
+        }
+        world->addRigidBody(r.body.get(), 1, -1);
+        if (r.rigidbody) {
+            r.body->forceActivationState(DISABLE_SIMULATION);
+            if (rb->isActiveAndEnabled()) StartSimulating(idx);
+        }
+        return static_cast<int>(idx);
+    }
+
+    void Enable(Collider& c) {
+        const int id = EnsureRecord(c);
+        if (id < 0) return;
+        const uint32_t idx = static_cast<uint32_t>(id);
+        Record& r = records[idx];
+        if (r.enabled) return;
+        r.enabled = true;
+        bool pairs = false;
+        ReadAuthored(r, pairs);
+        ReadLayer(r);
+        const Rigidbody* attached = c.attachedRigidbody();
+        r.bodyEntity = attached ? &attached->entity() : nullptr;
+        PlaceFromTransform(r);
+        AddLive(idx);
+        RefreshPairs(idx);
+        fresh.push_back(idx);
+    }
+
+    // Code that adds a collider to a live entity sets its values right after; queries made
+    // before the next step should see them.
+    void SyncFresh() {
+        if (fresh.empty()) return;
+        for (uint32_t idx : fresh) {
+            if (!Valid(idx) || !records[idx].enabled) continue;
+            Record& r = records[idx];
+            bool pairs = false;
+            const bool authored = ReadAuthored(r, pairs);
+            if (ReadLayer(r)) pairs = true;
+            if (authored || r.collider->transform().worldVersion() != r.worldVersion)
+                PlaceFromTransform(r);
+            if (pairs) RefreshPairs(idx);
+        }
+        fresh.clear();
+    }
+
+    void Disable(uint32_t idx) {
+        Record& r = records[idx];
+        if (!r.enabled) return;
+        r.enabled = false;
+        ++r.epoch;
+        PurgePairsOf(idx);
+        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
+            broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(
+                proxy, dispatcher.get());
+        if (!r.simulating) RemoveLive(idx);
+    }
+
+    void Free(uint32_t idx) {
+        Disable(idx);
+        Record& r = records[idx];
+        if (r.rigidbody) {
+            r.rigidbody->m_Record = -1;
+            r.rigidbody = nullptr;
+        }
+        r.simulating = r.dynamic = false;
+        RemoveLive(idx);
+        for (uint32_t other : r.ignored)
+            if (Valid(other)) std::erase(records[other].ignored, idx);
+        r.ignored.clear();
+        world->removeRigidBody(r.body.get());
+        r.body.reset();
+        r.shape.reset();
+        r.collider->m_Record = -1;
+        r.collider->m_World = nullptr;
+        r.collider = nullptr;
+        r.entity = r.bodyEntity = nullptr;
+        ++r.epoch;
+        freeSlots.push_back(idx);
+    }
+
+    void StartSimulating(uint32_t idx) {
+        Record& r = records[idx];
+        if (r.simulating) return;
+        r.simulating = true;
+        ApplyBodySettings(r, true);
+        // Whatever happened to the transform while idle, the body starts there.
+        PlaceFromTransform(r);
+        r.body->setInterpolationWorldTransform(r.body->getWorldTransform());
+        Rigidbody& rb = *r.rigidbody;
+        if (!r.kinematic) {
+            r.body->setLinearVelocity(ToBt(rb.m_PendingVelocity));
+            r.body->setAngularVelocity(r.freezeRotation ? btVector3(0, 0, 0)
+                                                        : ToBt(rb.m_PendingAngularVelocity));
+        }
+        rb.m_PendingVelocity = rb.m_PendingAngularVelocity = glm::vec3(0.0f);
+        AddLive(idx);
+        RefreshPairs(idx);
+    }
+
+    void StopSimulating(uint32_t idx) {
+        Record& r = records[idx];
+        if (!r.simulating) return;
+        r.simulating = false;
+        r.dynamic = false;
+        r.body->setLinearVelocity(btVector3(0, 0, 0));
+        r.body->setAngularVelocity(btVector3(0, 0, 0));
+        r.body->clearForces();
+        r.body->forceActivationState(DISABLE_SIMULATION);
+        if (!r.enabled) {
+            RemoveLive(idx);
+        } else {
+            RefreshPairs(idx);
+        }
+    }
+
+    void OnBodyActivated(Rigidbody& rb) {
+        if (rb.m_Record < 0) {
+            Collider* c = rb.entity().GetComponent<Collider>();
+            if (!c) {
+                if (!rb.m_WarnedNoCollider) {
+                    Log::Warning("Physics: the rigid body on '" + rb.entity().name +
+                                 "' has no collider on its entity and is not simulated");
+                    rb.m_WarnedNoCollider = true;
+                }
+                return;
+            }
+            if (c->m_Record < 0) {
+                EnsureRecord(*c);  // links and starts the body
+                return;
+            }
+            Record& r = records[c->m_Record];
+            if (r.rigidbody) {
+                if (r.rigidbody != &rb)
+                    Log::Warning("Physics: '" + rb.entity().name +
+                                 "' has more than one rigid body; only the first is simulated");
+                return;
+            }
+            // A static collider becomes a body: Bullet keeps those in another list.
+            world->removeRigidBody(r.body.get());
+            r.rigidbody = &rb;
+            rb.m_Record = c->m_Record;
+            rb.m_World = owner;
+            ApplyBodySettings(r, true);
+            world->addRigidBody(r.body.get(), 1, -1);
+            r.body->forceActivationState(DISABLE_SIMULATION);
+        }
+        StartSimulating(static_cast<uint32_t>(rb.m_Record));
+    }
+
+    void Unlink(Rigidbody& rb) {
+        if (rb.m_Record < 0) return;
+        const uint32_t idx = static_cast<uint32_t>(rb.m_Record);
+        StopSimulating(idx);
+        Record& r = records[idx];
+        world->removeRigidBody(r.body.get());
+        btRigidBody& body = *r.body;
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setCollisionFlags(
+            (body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT) |
+            btCollisionObject::CF_STATIC_OBJECT);
+        body.setGravity(btVector3(0, 0, 0));
+        body.setCcdMotionThreshold(0);
+        body.forceActivationState(ACTIVE_TAG);
+        world->addRigidBody(r.body.get(), 1, -1);
+        r.rigidbody = nullptr;
+        r.kinematic = false;
+        r.mass = -1;
+        rb.m_Record = -1;
+        if (r.enabled) {
+            PlaceFromTransform(r);
+            RefreshPairs(idx);
+        }
+    }
+
+    // ---- the step
+
+    void Sync() {
+        for (size_t i = 0; i < live.size(); ++i) {
+            const uint32_t idx = live[i];
+            Record& r = records[idx];
+            bool pairs = false;
+            const bool authored = ReadAuthored(r, pairs);
+            if (ReadLayer(r)) pairs = true;
+            if (r.rigidbody && r.simulating && ApplyBodySettings(r, false)) pairs = true;
+            if (authored || r.collider->transform().worldVersion() != r.worldVersion)
+                PlaceFromTransform(r);
+            if (pairs) RefreshPairs(idx);
+        }
+    }
+
+    // Dynamic bodies move their transforms; answers whether any moved.
+    bool WriteBack() {
+        bool moved = false;
+        for (size_t i = 0; i < live.size(); ++i) {
+            Record& r = records[live[i]];
+            if (!r.dynamic || !r.body->isActive()) continue;
+            const btTransform& pose = r.body->getWorldTransform();
+            const glm::quat q = ToGlm(pose.getRotation());
+            const glm::vec3 p = ToGlm(pose.getOrigin());
+            Transform& t = r.collider->transform();
+            const glm::vec3 offset = q * (r.center * t.lossyScale());
+            t.SetPositionAndRotation(p - offset, q);
+            r.worldVersion = t.worldVersion();
+            r.geom.position = p;
+            r.geom.rotation = q;
+            if (r.geom.kind == ColliderShape::Capsule) {
+                glm::vec3 unit(0.0f);
+                unit[r.geom.axis] = 1.0f;
+                r.geom.axisDirection = q * unit;
+            }
+            moved = true;
+        }
+        return moved;
+    }
+
+    bool ShapesOverlap(const Record& a, const Record& b) const {
+        if (a.geom.kind == ColliderShape::Sphere) {
+            const glm::vec3 p = b.geom.ClosestPoint(a.geom.position);
+            const glm::vec3 d = p - a.geom.position;
+            return glm::dot(d, d) <= a.geom.radius * a.geom.radius;
+        }
+        if (b.geom.kind == ColliderShape::Sphere) return ShapesOverlap(b, a);
+        if (a.geom.kind == ColliderShape::Capsule && b.geom.kind == ColliderShape::Capsule) {
+            // Two segments, then the radii.
+            const glm::vec3 p1 = a.geom.position - a.geom.axisDirection * a.geom.halfSegment;
+            const glm::vec3 d1 = a.geom.axisDirection * (2 * a.geom.halfSegment);
+            const glm::vec3 p2 = b.geom.position - b.geom.axisDirection * b.geom.halfSegment;
+            const glm::vec3 d2 = b.geom.axisDirection * (2 * b.geom.halfSegment);
+            const float dist2 = SegmentDistance2(p1, d1, p2, d2);
+            const float rr = a.geom.radius + b.geom.radius;
+            return dist2 <= rr * rr;
+        }
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector gjk(static_cast<const btConvexShape*>(a.shape.get()),
+                              static_cast<const btConvexShape*>(b.shape.get()), &simplex, &epa);
+        btGjkPairDetector::ClosestPointInput input;
+        input.m_transformA = PoseOf(a.geom);
+        input.m_transformB = PoseOf(b.geom);
+        btPointCollector out;
+        gjk.getClosestPoints(input, out, nullptr);
+        return out.m_hasResult && out.m_distance <= 0;
+    }
+
+    static float SegmentDistance2(const glm::vec3& p1, const glm::vec3& d1, const glm::vec3& p2,
+                                  const glm::vec3& d2) {
+        const glm::vec3 r = p1 - p2;
+        const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+        float s = 0, t = 0;
+        if (a <= 1e-12f && e <= 1e-12f) {
+        } else if (a <= 1e-12f) {
+            t = std::clamp(f / e, 0.0f, 1.0f);
+        } else {
+            const float c = glm::dot(d1, r);
+            if (e <= 1e-12f) {
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else {
+                const float b = glm::dot(d1, d2);
+                const float denom = a * e - b * b;
+                s = denom > 1e-12f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+                t = (b * s + f) / e;
+                if (t < 0) {
+                    t = 0;
+                    s = std::clamp(-c / a, 0.0f, 1.0f);
+                } else if (t > 1) {
+                    t = 1;
+                    s = std::clamp((b - c) / a, 0.0f, 1.0f);
+                }
+            }
+        }
+        const glm::vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+        return glm::dot(d, d);
+    }
+
+    struct TriggerQuery final : btBroadphaseAabbCallback {
+        Impl* impl = nullptr;
+        uint32_t self = 0;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const int o =
+                static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+            if (o < 0 || static_cast<uint32_t>(o) == self || !impl->Valid(o)) return true;
+            const Record& other = impl->records[o];
+            if (!other.enabled || !impl->PairAllowed(self, o)) return true;
+            if (impl->ShapesOverlap(impl->records[self], other))
+                impl->triggerScratch.push_back(PairKey(self, static_cast<uint32_t>(o)));
+            return true;
+        }
+    };
+
+    void DetectTriggers() {
+        triggerScratch.clear();
+        TriggerQuery query;
+        query.impl = this;
+        for (size_t i = 0; i < live.size(); ++i) {
+            const uint32_t idx = live[i];
+            const Record& r = records[idx];
+            if (!r.enabled || !r.trigger) continue;
+            const Bounds b = r.geom.bounds();
+            query.self = idx;
+            broadphase->aabbTest(ToBt(b.min), ToBt(b.max), query);
+        }
+        std::sort(triggerScratch.begin(), triggerScratch.end());
+        triggerScratch.erase(std::unique(triggerScratch.begin(), triggerScratch.end()),
+                             triggerScratch.end());
+        // Both lists are sorted: walk them together.
+        size_t i = 0, j = 0;
+        while (i < triggerPairs.size() || j < triggerScratch.size()) {
+            if (j == triggerScratch.size() ||
+                (i < triggerPairs.size() && triggerPairs[i] < triggerScratch[j])) {
+                exits.push_back(Pending(triggerPairs[i++]));
+            } else if (i == triggerPairs.size() || triggerScratch[j] < triggerPairs[i]) {
+                enters.push_back(Pending(triggerScratch[j++]));
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        triggerPairs.swap(triggerScratch);
+    }
+
+    PendingTrigger Pending(uint64_t key) const {
+        const uint32_t a = KeyLow(key), b = KeyHigh(key);
+        return PendingTrigger{a, b, records[a].epoch, records[b].epoch};
+    }
+
+    void DetectContacts() {
+        contactScratch.clear();
+        const int n = dispatcher->getNumManifolds();
+        for (int m = 0; m < n; ++m) {
+            const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            const int points = manifold->getNumContacts();
+            if (points == 0) continue;
+            const int i0 = manifold->getBody0()->getUserIndex();
+            const int i1 = manifold->getBody1()->getUserIndex();
+            if (i0 < 0 || i1 < 0 || !Valid(i0) || !Valid(i1)) continue;
+            const uint64_t key = PairKey(i0, i1);
+            const bool was = std::binary_search(contactPairs.begin(), contactPairs.end(), key);
+            float closest = std::numeric_limits<float>::max();
+            for (int p = 0; p < points; ++p)
+                closest = std::min(closest, manifold->getContactPoint(p).getDistance());
+            if (!was && closest > kTouchDistance) continue;
+            contactScratch.push_back(key);
+            if (was) continue;
+            PendingContact c;
+            c.a = KeyLow(key);
+            c.b = KeyHigh(key);
+            c.epochA = records[c.a].epoch;
+            c.epochB = records[c.b].epoch;
+            // Bullet's normal points from body 1 towards body 0.
+            const float towardsA = (static_cast<uint32_t>(i0) == c.a) ? 1.0f : -1.0f;
+            c.count = std::min(points, Contact::kMaxPoints);
+            for (int p = 0; p < c.count; ++p) {
+                const btManifoldPoint& pt = manifold->getContactPoint(p);
+                c.points[p].point =
+                    ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                c.points[p].normal = ToGlm(pt.m_normalWorldOnB) * towardsA;
+                c.points[p].separation = pt.getDistance();
+            }
+            contacts.push_back(c);
+        }
+        std::sort(contactScratch.begin(), contactScratch.end());
+        contactScratch.erase(std::unique(contactScratch.begin(), contactScratch.end()),
+                             contactScratch.end());
+        contactPairs.swap(contactScratch);
+    }
+
+    enum class TriggerKind { Enter, Exit };
+
+    static void SendTrigger(Entity& receiver, Collider& other, TriggerKind kind) {
+        const Ref<Entity> entity(&receiver);
+        const Ref<Collider> otherRef(&other);
+        for (size_t i = 0;; ++i) {
+            Entity* e = entity.get();
+            if (!e || !otherRef) return;
+            const auto& comps = e->components();
+            if (i >= comps.size()) return;
+            Component* c = comps[i].get();
+            if (!c->isActiveAndEnabled()) continue;
+            if (kind == TriggerKind::Enter) {
+                c->OnTriggerEnter(other);
+            } else {
+                c->OnTriggerExit(other);
+            }
+        }
+    }
+
+    static void SendContact(Entity& receiver, const Contact& contact) {
+        const Ref<Entity> entity(&receiver);
+        const Ref<Collider> other(contact.collider);
+        for (size_t i = 0;; ++i) {
+            Entity* e = entity.get();
+            if (!e || !other) return;
+            const auto& comps = e->components();
+            if (i >= comps.size()) return;
+            Component* c = comps[i].get();
+            if (c->isActiveAndEnabled()) c->OnContact(contact);
+        }
+    }
+
+    void DeliverTrigger(const PendingTrigger& t, TriggerKind kind) {
+        if (!Deliverable(t.a, t.epochA) || !Deliverable(t.b, t.epochB)) return;
+        Collider* a = records[t.a].collider;
+        Collider* b = records[t.b].collider;
+        SendTrigger(a->entity(), *b, kind);
+        // The first side's handlers may have switched either collider off.
+        if (!Deliverable(t.a, t.epochA) || !Deliverable(t.b, t.epochB)) return;
+        SendTrigger(b->entity(), *a, kind);
+    }
+
+    // A contact is one event for both sides: the second hears of it even when the first side's
+    // handlers switched either collider off (a shot that goes back to its pool on contact still
+    // hits), as long as neither was destroyed.
+    void DeliverContact(const PendingContact& p) {
+        if (!Deliverable(p.a, p.epochA) || !Deliverable(p.b, p.epochB)) return;
+        Contact c;
+        c.thisCollider = records[p.a].collider;
+        c.collider = records[p.b].collider;
+        const Ref<Collider> a(c.thisCollider), b(c.collider);
+        c.contactCount = p.count;
+        for (int i = 0; i < p.count; ++i) c.contacts[i] = p.points[i];
+        SendContact(c.thisCollider->entity(), c);
+        if (!a || !b) return;
+        std::swap(c.thisCollider, c.collider);
+        for (int i = 0; i < p.count; ++i) c.contacts[i].normal = -c.contacts[i].normal;
+        SendContact(c.thisCollider->entity(), c);
+    }
+
+    void Deliver() {
+        // Handlers may cause further changes; those wait for the next step.
+        deliverExits.swap(exits);
+        deliverEnters.swap(enters);
+        deliverContacts.swap(contacts);
+        for (const PendingTrigger& t : deliverExits) DeliverTrigger(t, TriggerKind::Exit);
+        for (const PendingTrigger& t : deliverEnters) DeliverTrigger(t, TriggerKind::Enter);
+        for (const PendingContact& c : deliverContacts) DeliverContact(c);
+        deliverExits.clear();
+        deliverEnters.clear();
+        deliverContacts.clear();
+    }
+
+    void Step(float dt) {
+        fresh.clear();
+        Sync();
+        world->stepSimulation(dt, 0, dt);
+        if (WriteBack()) Sync();  // colliders carried by a body's children
+        DetectTriggers();
+        DetectContacts();
+        Deliver();
+    }
+
+    void SetGravity(const glm::vec3& g) {
+        gravity = g;
+        world->setGravity(ToBt(g));
+        // Bullet only tells awake bodies.
+        for (Record& r : records)
+            if (r.collider && r.rigidbody && r.useGravity) r.body->setGravity(ToBt(g));
+    }
+
+    PhysicsWorld* owner;
+    PairFilter filter;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::vector<Record> records;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> live;  // enabled or simulating records
+    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> fresh;  // enabled since the last step
+    std::vector<uint64_t> triggerPairs, triggerScratch, contactPairs, contactScratch;
+    std::vector<PendingTrigger> exits, enters, deliverExits, deliverEnters;
+    std::vector<PendingContact> contacts, deliverContacts;
+    uint32_t layerMatrix[32];
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    bool queriesHitTriggers = true;
+};
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld() {
+    static const bool installed = [] {
+        btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+        return true;
+    }();
+    (void)installed;
+    m_Impl = std::make_unique<Impl>(this);
+    s_Current = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    m_Impl.reset();
+    if (s_Current == this) s_Current = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+    if (s_Current && Engine::exists()) return *s_Current;
+    return Engine::instance().Service<PhysicsWorld>();
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+    return s_Current;
+}
+
+void PhysicsWorld::PhysicsStep(float fixedDelta) {
+    m_Impl->Step(fixedDelta);
+}
+
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+    Stats s;
+    for (const Record& r : m_Impl->records) {
+        if (!r.collider) continue;
+        ++s.colliders;
+        if (r.enabled) ++s.enabledColliders;
+        if (r.simulating) ++s.simulatingBodies;
+    }
+    s.triggerPairs = static_cast<int>(m_Impl->triggerPairs.size());
+    s.contactPairs = static_cast<int>(m_Impl->contactPairs.size());
+    s.bulletObjects = m_Impl->world->getNumCollisionObjects();
+    return s;
+}
+
+uint64_t PhysicsWorld::bulletAllocations() {
+    return g_BulletAllocations;
+}
+
+// ---------------------------------------------------------------- components
+
+Collider::~Collider() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->Free(static_cast<uint32_t>(m_Record));
+}
+
+void Collider::OnActivate() {
+    PhysicsWorld::Get().m_Impl->Enable(*this);
+}
+
+void Collider::OnDeactivate() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->Disable(static_cast<uint32_t>(m_Record));
+}
+
+void Collider::OnDestroy() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->Free(static_cast<uint32_t>(m_Record));
+}
+
+Rigidbody::~Rigidbody() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->Unlink(*this);
+}
+
+void Rigidbody::OnActivate() {
+    PhysicsWorld& w = PhysicsWorld::Get();
+    m_World = &w;
+    w.m_Impl->OnBodyActivated(*this);
+}
+
+void Rigidbody::OnDeactivate() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->StopSimulating(static_cast<uint32_t>(m_Record));
+    m_PendingVelocity = m_PendingAngularVelocity = glm::vec3(0.0f);
+}
+
+void Rigidbody::OnDestroy() {
+    if (m_World && m_Record >= 0) m_World->m_Impl->Unlink(*this);
+}
+
+glm::vec3 Rigidbody::velocity() const {
+    if (m_World && m_Record >= 0) {
+        const auto& r = m_World->m_Impl->records[m_Record];
+        if (r.simulating) return ToGlm(r.body->getLinearVelocity());
+    }
+    return m_PendingVelocity;
+}
+
+void Rigidbody::SetVelocity(const glm::vec3& v) {
+    if (m_World && m_Record >= 0) {
+        auto& r = m_World->m_Impl->records[m_Record];
+        if (r.simulating) {
+            if (r.kinematic) return;  // a kinematic body's velocity comes from its moves
+            r.body->setLinearVelocity(ToBt(v));
+            r.body->activate(true);
+            return;
+        }
+    }
+    m_PendingVelocity = v;
+}
+
+glm::vec3 Rigidbody::angularVelocity() const {
+    if (m_World && m_Record >= 0) {
+        const auto& r = m_World->m_Impl->records[m_Record];
+        if (r.simulating) return ToGlm(r.body->getAngularVelocity());
+    }
+    return m_PendingAngularVelocity;
+}
+
+void Rigidbody::SetAngularVelocity(const glm::vec3& v) {
+    if (m_World && m_Record >= 0) {
+        auto& r = m_World->m_Impl->records[m_Record];
+        if (r.simulating) {
+            if (r.kinematic || r.freezeRotation) return;
+            r.body->setAngularVelocity(ToBt(v));
+            r.body->activate(true);
+            return;
+        }
+    }
+    m_PendingAngularVelocity = v;
+}
+
+void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+    if (!m_World || m_Record < 0) return;
+    auto& r = m_World->m_Impl->records[m_Record];
+    if (!r.dynamic) return;
+    btRigidBody& body = *r.body;
+    switch (mode) {
+        case ForceMode::Force:
+            body.applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(ToBt(force * r.mass));
+            break;
+        case ForceMode::Impulse:
+            body.applyCentralImpulse(ToBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            body.setLinearVelocity(body.getLinearVelocity() + ToBt(force));
+            break;
+    }
+    body.activate(true);
+}
+
+bool Rigidbody::IsSleeping() const {
+    if (!m_World || m_Record < 0) return false;
+    const auto& r = m_World->m_Impl->records[m_Record];
+    return r.dynamic && !r.body->isActive();
+}
+
+void Rigidbody::WakeUp() {
+    if (!m_World || m_Record < 0) return;
+    auto& r = m_World->m_Impl->records[m_Record];
+    if (r.dynamic) r.body->activate(true);
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+    const PhysicsWorld::Impl* impl = nullptr;
+    int mask = kAllLayers;
+    bool triggers = true;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return impl->Queryable(
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex(), mask,
+            triggers);
+    }
+};
+
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to) {}
+    const PhysicsWorld::Impl* impl = nullptr;
+    int mask = kAllLayers;
+    bool triggers = true;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return impl->Queryable(
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex(), mask,
+            triggers);
+    }
+};
+
+struct OverlapCallback final : btBroadphaseAabbCallback {
+    const PhysicsWorld::Impl* impl = nullptr;
+    WorldShape sphere;
+    int mask = kAllLayers;
+    bool triggers = true;
+    std::span<Collider*> results;
+    int count = 0;
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (count >= static_cast<int>(results.size())) return false;
+        const int idx =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+        if (!impl->Queryable(idx, mask, triggers)) return true;
+        const auto& r = impl->records[idx];
+        const glm::vec3 d = r.geom.ClosestPoint(sphere.position) - sphere.position;
+        if (glm::dot(d, d) <= sphere.radius * sphere.radius) results[count++] = r.collider;
+        return true;
+    }
+};
+
+// A usable ray: unit direction and a finite length, or false.
+bool PrepareRay(const glm::vec3& direction, float maxDistance, glm::vec3& unit, float& length) {
+    const float len = glm::length(direction);
+    if (!std::isfinite(len) || len < 1e-12f) return false;
+    if (std::isnan(maxDistance) || maxDistance <= 0.0f) return false;
+    unit = direction / len;
+    length = std::min(maxDistance, kFarAway);
+    return true;
+}
+}  // namespace
+
+glm::vec3 Physics::gravity() {
+    return PhysicsWorld::Get().m_Impl->gravity;
+}
+void Physics::SetGravity(const glm::vec3& g) {
+    PhysicsWorld::Get().m_Impl->SetGravity(g);
+}
+bool Physics::queriesHitTriggers() {
+    return PhysicsWorld::Get().m_Impl->queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool hit) {
+    PhysicsWorld::Get().m_Impl->queriesHitTriggers = hit;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+                      float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    glm::vec3 unit;
+    float length;
+    if (!PrepareRay(direction, maxDistance, unit, length)) return false;
+    PhysicsWorld::Impl& impl = *PhysicsWorld::Get().m_Impl;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
+    RayCallback cb(from, to);
+    cb.impl = &impl;
+    cb.mask = layerMask;
+    cb.triggers = impl.HitsTriggers(triggers);
+    impl.SyncFresh();
+    impl.world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    hit.point = ToGlm(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.collider = impl.records[cb.m_collisionObject->getUserIndex()].collider;
+    return true;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      int layerMask, QueryTriggerInteraction triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                         RaycastHit& hit, float maxDistance, int layerMask,
+                         QueryTriggerInteraction triggers) {
+    glm::vec3 unit;
+    float length;
+    if (!PrepareRay(direction, maxDistance, unit, length)) return false;
+    PhysicsWorld::Impl& impl = *PhysicsWorld::Get().m_Impl;
+    btSphereShape sphere(std::isfinite(radius) ? std::max(radius, kMinExtent) : kMinExtent);
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(ToBt(origin));
+    to.setOrigin(ToBt(origin + unit * length));
+    SweepCallback cb(from.getOrigin(), to.getOrigin());
+    cb.impl = &impl;
+    cb.mask = layerMask;
+    cb.triggers = impl.HitsTriggers(triggers);
+    impl.SyncFresh();
+    impl.world->convexSweepTest(&sphere, from, to, cb);
+    if (!cb.hasHit()) return false;
+    hit.point = ToGlm(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.collider = impl.records[cb.m_hitCollisionObject->getUserIndex()].collider;
+    return true;
+}
+
+int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
+                                   std::span<Collider*> results, int layerMask,
+                                   QueryTriggerInteraction triggers) {
+    if (results.empty() || !std::isfinite(radius) || radius < 0.0f) return 0;
+    PhysicsWorld::Impl& impl = *PhysicsWorld::Get().m_Impl;
+    OverlapCallback cb;
+    cb.impl = &impl;
+    cb.sphere.position = position;
+    cb.sphere.radius = radius;
+    cb.mask = layerMask;
+    cb.triggers = impl.HitsTriggers(triggers);
+    cb.results = results;
+    impl.SyncFresh();
+    impl.broadphase->aabbTest(ToBt(position - glm::vec3(radius)),
+                              ToBt(position + glm::vec3(radius)), cb);
+    return cb.count;
+}
+
+bool Physics::CheckSphere(const glm::vec3& position, float radius, int layerMask,
+                          QueryTriggerInteraction triggers) {
+    Collider* one[1];
+    return OverlapSphereNonAlloc(position, radius, one, layerMask, triggers) > 0;
+}
+
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (!a || !b || a == b) return;
+    PhysicsWorld::Impl& impl = *PhysicsWorld::Get().m_Impl;
+    const int ia = impl.EnsureRecord(*a);
+    const int ib = impl.EnsureRecord(*b);
+    if (ia < 0 || ib < 0) return;
+    Record& ra = impl.records[ia];
+    Record& rb = impl.records[ib];
+    btOverlappingPairCache* cache = impl.broadphase->getOverlappingPairCache();
+    btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
+    btBroadphaseProxy* pb = rb.body->getBroadphaseHandle();
+    if (ignore) {
+        if (PhysicsWorld::Impl::Ignores(ra, ib)) return;
+        ra.ignored.push_back(ib);
+        rb.ignored.push_back(ia);
+        if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
+    } else {
+        if (!PhysicsWorld::Impl::Ignores(ra, ib)) return;
+        std::erase(ra.ignored, static_cast<uint32_t>(ib));
+        std::erase(rb.ignored, static_cast<uint32_t>(ia));
+        if (pa && pb &&
+            TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
+            cache->addOverlappingPair(pa, pb);
+    }
+}
+
+bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
+    if (!a || !b || a->m_Record < 0 || b->m_Record < 0 || !a->m_World) return false;
+    const PhysicsWorld::Impl& impl = *a->m_World->m_Impl;
+    return PhysicsWorld::Impl::Ignores(impl.records[a->m_Record],
+                                       static_cast<uint32_t>(b->m_Record));
+}
+
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
+        Log::Error("Physics: IgnoreLayerCollision takes layers 0-31, not " +
+                   std::to_string(layerA) + " and " + std::to_string(layerB));
+        return;
+    }
+    PhysicsWorld::Impl& impl = *PhysicsWorld::Get().m_Impl;
+    const uint32_t bitA = 1u << layerA, bitB = 1u << layerB;
+    if (ignore) {
+        impl.layerMatrix[layerA] &= ~bitB;
+        impl.layerMatrix[layerB] &= ~bitA;
+    } else {
+        impl.layerMatrix[layerA] |= bitB;
+        impl.layerMatrix[layerB] |= bitA;
+    }
+    for (size_t i = 0; i < impl.live.size(); ++i) {
+        const uint32_t idx = impl.live[i];
+        const int layer = impl.records[idx].layer;
+        if (layer == layerA || layer == layerB) impl.RefreshPairs(idx);
+    }
+}
+
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
+    return !(PhysicsWorld::Get().m_Impl->layerMatrix[layerA] & (1u << layerB));
+}
+
+void Physics::SyncTransforms() {
+    PhysicsWorld::Get().m_Impl->Sync();
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// The game's command line keeps, resets and prints the profile in --data-dir.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/persistence/device_id.h"
+#include "platform/persistence/persistence.h"
+#include "progression/EncryptedJsonSaver.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+Result RunGame(const std::string& args) {
+    Result r;
+    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    r.status = ::pclose(pipe);
+    return r;
+}
+
+nlohmann::json Profile(const std::string& dataDir, const std::string& extra = "") {
+    const Result r = RunGame("--print-profile " + extra + " --data-dir " + dataDir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The JSON object is the line that starts with '{'.
+    const size_t at =
+        r.output.find("\n{") != std::string::npos ? r.output.find("\n{") + 1 : r.output.find('{');
+    return nlohmann::json::parse(r.output.substr(at, r.output.find('\n', at) - at));
+}
+
+TEST(ProfileCommandLine, KeepsResetsAndPrintsTheProfile) {
+    mergetd::test::TempDir dir;
+    const std::string dataDir = dir.path().string();
+
+    // The first scene is the loading screen (1.8 s), then the level's intro (2 s) and income.
+    const Result first = RunGame("--headless --seconds 8 --start-level 3 --data-dir " + dataDir);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const nlohmann::json after = Profile(dataDir);
+    const int gold = after["preferences"]["m_GoldCoin"];
+    EXPECT_GT(gold, 16);
+    EXPECT_EQ(after["preferences"]["m_level"], 3);
+    ASSERT_TRUE(after["save"].is_object());
+    EXPECT_EQ(after["save"]["masterVolume"], 1.0);
+    EXPECT_TRUE(after["save"]["completedLevels"].empty());
+
+    // A second run starts from what the first one kept.
+    const Result second = RunGame("--headless --seconds 3 --data-dir " + dataDir);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("gold " + std::to_string(gold)), std::string::npos)
+        << second.output;
+    EXPECT_GE(Profile(dataDir)["preferences"]["m_GoldCoin"].get<int>(), gold);
+
+    // The reset keeps what ClearSave leaves alone.
+    engine::OpenPersistence(dir.path());
+    engine::Prefs().SetInt("masonry", 40);
+    const std::string deviceId = engine::DeviceUniqueIdentifier();
+    const auto salt = Core::Data::SaveFileSalt();
+    engine::Bytes key = Core::Data::DeriveSaveFileKey(deviceId, salt);
+    engine::ClosePersistence();
+    const nlohmann::json reset = Profile(dataDir, "--reset-profile");
+    EXPECT_EQ(reset["preferences"]["m_GoldCoin"], 16);
+    EXPECT_EQ(reset["preferences"]["m_level"], 0);
+    EXPECT_EQ(reset["preferences"]["mJobLevel"], 7);
+    EXPECT_EQ(reset["preferences"]["masonry"], 40);
+
+    // Neither the device identifier nor the save key is ever shown.
+    static const char* digits = "0123456789abcdef";
+    std::string keyHex;
+    for (auto b : key) keyHex += {digits[b >> 4], digits[b & 15]};
+    for (const Result& r : {first, second, RunGame("--print-profile --data-dir " + dataDir)}) {
+        EXPECT_EQ(r.output.find(deviceId), std::string::npos);
+        EXPECT_EQ(r.output.find(keyHex), std::string::npos);
+    }
+}
+
+TEST(ProfileCommandLine, AnUnreadableSaveIsReportedByPrintAndLeftAlone) {
+    mergetd::test::TempDir dir;
+    const auto save = dir.path() / "save";
+    {
+        FILE* f = std::fopen(save.c_str(), "wb");
+        std::fputs("not a save file at all, just text", f);
+        std::fclose(f);
+    }
+    const nlohmann::json profile = Profile(dir.path().string());
+    EXPECT_TRUE(profile["save"].is_null());
+    EXPECT_TRUE(profile["saveError"].is_string());
+    // Printing changes nothing: the file is still there, not kept aside or reset.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.path().filename().string().rfind("save", 0) == 0;
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include <vector>
+
+#include "agents/Agent.h"
+#include "agents/AgentEffects.h"
+#include "foundations/PoolManager.h"
+#include "foundations/Poolable.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "tests/support/fixture.h"
+#include "towers/SlowAffector.h"
+#include "towers/Targetter.h"
+
+using namespace engine;
+using TowerDefense::Agents::AgentPoisoning;
+using TowerDefense::Agents::AgentSlower;
+using TowerDefense::Agents::GetOrAddEffect;
+using TowerDefense::Agents::WalkingAgent;
+
+namespace {
+
+class EffectsTest : public mergetd::test::EngineTest {
+protected:
+    WalkingAgent* MakeAgent(const glm::vec3& at = {0, 0, 0}) {
+        Entity* e = engine->CreateEntity("agent");
+        e->layer = 8;
+        e->transform().SetPosition(at);
+        auto* a = e->AddComponent<WalkingAgent>();
+        e->AddComponent<NavMeshAgent>()->speed = 4;
+        e->AddComponent<SphereCollider>()->radius = 0.4f;
+        a->LazyLoad();
+        a->configuration.maxHealth = a->configuration.startingHealth = 1000;
+        a->configuration.Init();
+        return a;
+    }
+    static float Speed(WalkingAgent* a) { return a->navigationAgent()->speed; }
+    template <typename T>
+    static int Count(WalkingAgent* a) {
+        std::vector<T*> found;
+        a->entity().GetComponents(found);
+        return static_cast<int>(found.size());
+    }
+};
+
+TEST_F(EffectsTest, StackedSlowsKeepTheStrongestAndEndTogether) {
+    WalkingAgent* a = MakeAgent();
+    ASSERT_FLOAT_EQ(a->originalMovementSpeed, 4);
+    GetOrAddEffect<AgentSlower>(a->entity())->Initialize(0.5f, 10, nullptr, {}, 1);
+    EXPECT_FLOAT_EQ(Speed(a), 2);
+    RunSeconds(1.0);
+    GetOrAddEffect<AgentSlower>(a->entity())->Initialize(0.8f, 2, nullptr, {}, 1);
+    EXPECT_FLOAT_EQ(Speed(a), 2);
+    EXPECT_EQ(Count<AgentSlower>(a), 1);
+    RunSeconds(9.8);  // the first duration, restarted by the second slow
+    EXPECT_FLOAT_EQ(Speed(a), 2);
+    RunSeconds(0.4);
+    EXPECT_FLOAT_EQ(Speed(a), 4);
+    EXPECT_EQ(Count<AgentSlower>(a), 0);
+}
+
+TEST_F(EffectsTest, PoisonTicksEveryIntervalUntilItsDurationEnds) {
+    WalkingAgent* a = MakeAgent();
+    std::vector<double> ticks;
+    a->hit.Subscribe([&](Core::Health::HitInfo) { ticks.push_back(engine->time()); });
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(7, 0, 3, 1, nullptr, nullptr, {}, 1);
+    RunSeconds(4.0);
+    ASSERT_EQ(ticks.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(ticks[i], i + 1.0, 0.02) << i;
+    EXPECT_FLOAT_EQ(a->configuration.currentHealth, 1000 - 21);
+    EXPECT_EQ(Count<AgentPoisoning>(a), 0);
+
+    // A second dose half a second in bites at once with its own damage and restarts both.
+    ticks.clear();
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(5, 0, 3, 1, nullptr, nullptr, {}, 1);
+    RunSeconds(0.5);
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(9, 0, 3, 1, nullptr, nullptr, {}, 1);
+    ASSERT_EQ(ticks.size(), 1u);
+    const double second = engine->time();
+    RunSeconds(1.1);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[1], second + 1.0, 0.02);
+    EXPECT_FLOAT_EQ(a->configuration.currentHealth, 1000 - 21 - 18);
+}
+
+TEST_F(EffectsTest, RemovingAnAgentEndsItsEffectsAndReturnsTheirVisuals) {
+    engine->CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>();
+    Template fx("fx", [](Entity& e) { e.AddComponent<Core::Utilities::Poolable>(); });
+    WalkingAgent* a = MakeAgent();
+    GetOrAddEffect<AgentSlower>(a->entity())->Initialize(0, 5, &fx, {0, 2, 0}, 2);
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(1, 0, 5, 1, nullptr, &fx, {}, 1);
+    EXPECT_FLOAT_EQ(Speed(a), 0);  // a frost stop
+    std::vector<Entity*> visuals;
+    for (const auto& child : a->entity().children()) visuals.push_back(child.get());
+    ASSERT_EQ(visuals.size(), 2u);
+    EXPECT_EQ(visuals[0]->transform().localScale(), glm::vec3(2.0f));
+
+    a->Remove();
+    RunFrames(1);
+    for (Entity* v : visuals) {
+        EXPECT_FALSE(v->activeSelf());
+        EXPECT_EQ(v->transform().localScale(), glm::vec3(1.0f));
+    }
+    EXPECT_EQ(Count<AgentSlower>(a), 0);
+    EXPECT_EQ(Count<AgentPoisoning>(a), 0);
+}
+
+TEST_F(EffectsTest, ASlowingTowerSlowsAnEnteringAgentForASecond) {
+    Template towerTemplate("slow tower", [](Entity& e) {
+        auto* range = e.AddComponent<SphereCollider>();
+        range->radius = 5;
+        range->isTrigger = true;
+        auto* targetter = e.AddComponent<TowerDefense::Targetting::Targetter>();
+        targetter->attachedCollider = range;
+        auto* slow = e.AddComponent<TowerDefense::Affectors::SlowAffector>();
+        slow->towerTargetter = targetter;
+        slow->slowFactor = 0.25f;
+    });
+    engine->Instantiate(towerTemplate, {20, 0, 0}, glm::quat(1, 0, 0, 0));
+    WalkingAgent* a = MakeAgent({20, 0, 3});
+    RunFrames(2);
+    EXPECT_FLOAT_EQ(Speed(a), 1);
+    RunSeconds(1.1);
+    EXPECT_FLOAT_EQ(Speed(a), 4);
+    a->transform().SetPosition({40, 0, 0});  // leaving afterwards changes nothing
+    RunFrames(3);
+    EXPECT_FLOAT_EQ(Speed(a), 4);
+    EXPECT_EQ(Count<AgentSlower>(a), 0);
+}
+
+}  // namespace

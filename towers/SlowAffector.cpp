@@ -1,0 +1,44 @@
+#include "towers/SlowAffector.h"
+
+#include "agents/Agent.h"
+#include "agents/AgentEffects.h"
+
+namespace TowerDefense::Affectors {
+
+void SlowAffector::OnCreate() {
+    if (Targetting::Targetter* t = towerTargetter.get()) {
+        t->targetEntersRange.Subscribe(this, &SlowAffector::OnTargetEntersRange);
+        t->targetExitsRange.Subscribe(this, &SlowAffector::OnTargetExitsRange);
+    }
+}
+
+void SlowAffector::OnDestroy() {
+    if (Targetting::Targetter* t = towerTargetter.get()) {
+        t->targetEntersRange.Unsubscribe(this, &SlowAffector::OnTargetEntersRange);
+        t->targetExitsRange.Unsubscribe(this, &SlowAffector::OnTargetExitsRange);
+    }
+}
+
+void SlowAffector::OnTargetEntersRange(ActionGameFramework::Health::Targetable* other) {
+    auto* agent = dynamic_cast<Agents::Agent*>(other);
+    if (!agent) return;
+    Agents::GetOrAddEffect<Agents::AgentSlower>(agent->entity())
+        ->Initialize(slowFactor, 1.0f, slowFxTemplate, agent->appliedEffectOffset,
+                     agent->appliedEffectScale);
+    if (engine::ParticleSystem* fx = enterParticleSystem.get()) fx->Play();
+    if (engine::AudioSource* sound = audioSource.get()) sound->Play();
+}
+
+void SlowAffector::OnTargetExitsRange(ActionGameFramework::Health::Targetable* other) {
+    auto* agent = dynamic_cast<Agents::Agent*>(other);
+    if (!agent) return;
+    std::vector<Agents::AgentSlower*> slowers;
+    agent->entity().GetComponents(slowers);
+    for (Agents::AgentSlower* s : slowers)
+        if (!s->IsDestroyRequested()) {
+            s->RemoveSlow(slowFactor);
+            break;
+        }
+}
+
+}  // namespace TowerDefense::Affectors
