@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/render_data.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/effects.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
@@ -171,7 +172,7 @@ void FrameRenderer::WorldPolygon(DrawList& out, const Camera::View& v, const glm
     out.ConvexPolygon(m_Screen.data(), m_Screen.size(), color);
 }
 
-enum ItemKind { kShape, kParticles, kTrail, kLabel, kBar };
+enum ItemKind { kShape, kParticles, kTrail, kLabel, kBar, kWalkable };
 
 void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
     const Camera* cam = Camera::main();
@@ -189,8 +190,22 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
             if (auto* s = dynamic_cast<ShapeRenderer*>(comp)) {
                 kind = kShape;
                 at = e.transform().TransformPoint(s->offset);
-                height = at.y;
-                if (s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc) pass = 0;
+                const glm::vec3 scale = e.transform().lossyScale() * s->size;
+                const float thickness = std::abs(scale.y);
+                // Flat things (ground, roads, pads, rings) are layers on the floor: drawn first,
+                // lowest top surface first, whatever their distance.
+                const bool flat = s->primitive == ShapePrimitive::Quad ||
+                                  s->primitive == ShapePrimitive::Disc ||
+                                  thickness < 0.25f * std::min(std::abs(scale.x), std::abs(scale.z));
+                if (flat) {
+                    pass = 0;
+                    // A plane lying on a slab's top surface goes over it.
+                    height = s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc
+                                 ? at.y + 0.002f
+                                 : at.y + thickness * 0.5f;
+                } else {
+                    height = at.y;
+                }
             } else if (dynamic_cast<ParticleSystem*>(comp)) {
                 kind = kParticles;
             } else if (dynamic_cast<TrailRenderer*>(comp)) {
@@ -203,6 +218,14 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 kind = kBar;
                 pass = 2;
                 at += b->offset;
+            } else if (auto* nav = dynamic_cast<NavMeshSurface*>(comp)) {
+                if (!drawWalkableRegion || nav->vertices.empty()) continue;
+                kind = kWalkable;
+                pass = 0;
+                // Just over the floor it was authored on, under the pads and rings lying there.
+                float top = -1e9f;
+                for (const glm::vec3& p : nav->vertices) top = std::max(top, e.transform().TransformPoint(p).y);
+                height = top + 0.001f;
             }
             if (kind < 0) continue;
             m_Items.push_back(Item{v.ToCamera(at).z, pass, height, kind, comp});
@@ -231,6 +254,7 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
             case kTrail: DrawTrail(out, v, *static_cast<TrailRenderer*>(it.component)); break;
             case kLabel: DrawLabel(out, font, v, *static_cast<WorldLabel*>(it.component)); break;
             case kBar: DrawBar(out, v, *static_cast<WorldBar*>(it.component)); break;
+            case kWalkable: DrawWalkable(out, v, *static_cast<NavMeshSurface*>(it.component)); break;
         }
     }
     runHooks();
@@ -333,6 +357,21 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
             WorldPolygon(out, v, q, 4, Shade(base, Lighting(normal(0, 1, 0))));
             break;
         }
+    }
+}
+
+void FrameRenderer::DrawWalkable(DrawList& out, const Camera::View& v, const NavMeshSurface& nav) {
+    const Transform& t = nav.transform();
+    const auto& tris = nav.triangles;
+    const size_t nv = nav.vertices.size();
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        if (tris[i] < 0 || tris[i + 1] < 0 || tris[i + 2] < 0 || static_cast<size_t>(tris[i]) >= nv ||
+            static_cast<size_t>(tris[i + 1]) >= nv || static_cast<size_t>(tris[i + 2]) >= nv)
+            continue;  // a malformed index draws nothing rather than reading past the vertices
+        const glm::vec3 p[3] = {t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i])]),
+                                t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i + 1])]),
+                                t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i + 2])])};
+        WorldPolygon(out, v, p, 3, walkableRegionColor);
     }
 }
 
