@@ -8,6 +8,56 @@
 
 namespace TowerDefense::Agents {
 
+// ---------------------------------------------------------------- SlowFactors
+
+void SlowFactors::push_back(float f) {
+    for (Entry& e : m_Inline)
+        if (e.count > 0 && e.factor == f) {
+            ++e.count;
+            return;
+        }
+    for (Entry& e : m_Spill)
+        if (e.count > 0 && e.factor == f) {
+            ++e.count;
+            return;
+        }
+    for (Entry& e : m_Inline)
+        if (e.count == 0) {
+            e = Entry{f, 1};
+            return;
+        }
+    m_Spill.push_back(Entry{f, 1});
+}
+
+bool SlowFactors::erase_one(float f) {
+    for (Entry& e : m_Inline)
+        if (e.count > 0 && e.factor == f) {
+            --e.count;
+            return true;
+        }
+    for (Entry& e : m_Spill)
+        if (e.count > 0 && e.factor == f) {
+            --e.count;
+            return true;
+        }
+    return false;
+}
+
+size_t SlowFactors::size() const {
+    size_t n = 0;
+    for (const Entry& e : m_Inline) n += static_cast<size_t>(e.count);
+    for (const Entry& e : m_Spill) n += static_cast<size_t>(e.count);
+    return n;
+}
+
+float SlowFactors::min_or(float f) const {
+    for (const Entry& e : m_Inline)
+        if (e.count > 0) f = std::min(f, e.factor);
+    for (const Entry& e : m_Spill)
+        if (e.count > 0) f = std::min(f, e.factor);
+    return f;
+}
+
 // ---------------------------------------------------------------- AgentEffect
 
 void AgentEffect::OnCreate() {
@@ -62,12 +112,11 @@ void AgentSlower::Initialize(float slowFactor, float ResetTim,
     LazyLoad();
     m_CurrentEffects.push_back(slowFactor);
     if (!m_Timer) {
-        m_Timer = std::make_unique<Core::Utilities::Timer>(ResetTim, [this] { ResetAgent(); });
+        m_Timer.emplace(ResetTim, [this] { ResetAgent(); });
     } else {
         m_Timer->Reset();
     }
-    float factor = slowFactor;
-    for (float f : m_CurrentEffects) factor = std::min(factor, f);
+    const float factor = m_CurrentEffects.min_or(slowFactor);
     if (Agent* a = m_Agent.get())
         if (engine::NavMeshAgent* nav = a->navigationAgent())
             nav->speed = factor * a->originalMovementSpeed;
@@ -77,8 +126,7 @@ void AgentSlower::Initialize(float slowFactor, float ResetTim,
 
 void AgentSlower::RemoveSlow(float slowFactor) {
     UnsubscribeRemovedOnce();
-    auto it = std::find(m_CurrentEffects.begin(), m_CurrentEffects.end(), slowFactor);
-    if (it != m_CurrentEffects.end()) m_CurrentEffects.erase(it);
+    m_CurrentEffects.erase_one(slowFactor);
     if (m_CurrentEffects.empty()) ResetAgent();
 }
 
@@ -106,14 +154,14 @@ void AgentPoisoning::Initialize(float Hurt, int DamageMultiple, float ResetTim, 
     m_alignment = alignment;
     LazyLoad();
     if (!m_Timer) {
-        m_Timer = std::make_unique<Core::Utilities::Timer>(ResetTim, [this] { ResetAgent(); });
+        m_Timer.emplace(ResetTim, [this] { ResetAgent(); });
     } else {
         m_Timer->Reset();
     }
     if (m_DotTimer) {
         Dot();  // a new dose bites at once
     } else {
-        m_DotTimer = std::make_unique<Core::Utilities::Timer>(DotTime, [this] { OnDotElapsed(); });
+        m_DotTimer.emplace(DotTime, [this] { OnDotElapsed(); });
     }
     ShowVisual(slowfxTemplate, position, scale);
     SubscribeRemoved();

@@ -1,7 +1,9 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <glm/glm.hpp>
-#include <memory>
-#include <vector>
+#include <new>
+#include <optional>
 
 #include "foundations/Timer.h"
 #include "health/Alignment.h"
@@ -16,6 +18,59 @@ namespace TowerDefense::Agents {
 class Agent;
 class SlowDamager;
 class PoisoningDamager;
+
+// Effects are components added at every hit and destroyed when they end, many a second in a
+// battle: each kind keeps the memory of ended ones for the next (the main thread only).
+template <typename T>
+class RecycledMemory {
+public:
+    static void* operator new(std::size_t size) {
+        if (size == sizeof(T) && s_Free) {
+            FreeBlock* b = s_Free;
+            s_Free = b->next;
+            return b;
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* p, std::size_t size) {
+        if (!p) return;
+        if (size == sizeof(T)) {
+            auto* b = static_cast<FreeBlock*>(p);
+            b->next = s_Free;
+            s_Free = b;
+            return;
+        }
+        ::operator delete(p);
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static inline FreeBlock* s_Free = nullptr;
+};
+
+// The slow factors present on an agent, as (factor, how many times) pairs: a shot that slows on
+// every hit adds to a count instead of growing a list. Distinct factors are few; more than
+// eight spill over.
+class SlowFactors {
+public:
+    void push_back(float f);
+    // Removes one occurrence; false when there is none.
+    bool erase_one(float f);
+    bool empty() const { return size() == 0; }
+    size_t size() const;
+    // The smallest factor present, or f when smaller.
+    float min_or(float f) const;
+
+private:
+    struct Entry {
+        float factor = 1;
+        int count = 0;
+    };
+    std::array<Entry, 8> m_Inline{};
+    std::vector<Entry> m_Spill;
+};
 
 // A timed effect on an agent: added when first applied, destroyed when it ends (its timer
 // elapses or the agent is removed), with an optional pooled visual on the agent.
@@ -40,10 +95,12 @@ protected:
 };
 
 // Lowers the agent's speed: the strongest slow present wins; all end together.
-class AgentSlower final : public AgentEffect {
+class AgentSlower final : public AgentEffect, public RecycledMemory<AgentSlower> {
 public:
-    std::vector<float> m_CurrentEffects;
-    std::unique_ptr<Core::Utilities::Timer> m_Timer;
+    using RecycledMemory<AgentSlower>::operator new;
+    using RecycledMemory<AgentSlower>::operator delete;
+    SlowFactors m_CurrentEffects;
+    std::optional<Core::Utilities::Timer> m_Timer;
 
     void Initialize(float slowFactor, float ResetTim, const engine::Template* slowfxTemplate,
                     const glm::vec3& position, float scale);
@@ -53,10 +110,12 @@ public:
 };
 
 // Damages the agent every DotTime seconds until the duration elapses.
-class AgentPoisoning final : public AgentEffect {
+class AgentPoisoning final : public AgentEffect, public RecycledMemory<AgentPoisoning> {
 public:
-    std::unique_ptr<Core::Utilities::Timer> m_Timer;
-    std::unique_ptr<Core::Utilities::Timer> m_DotTimer;
+    using RecycledMemory<AgentPoisoning>::operator new;
+    using RecycledMemory<AgentPoisoning>::operator delete;
+    std::optional<Core::Utilities::Timer> m_Timer;
+    std::optional<Core::Utilities::Timer> m_DotTimer;
     float mHurt = 0;
     int mDamageMultiple = 0;  // the magnitude of each tick's damage
     const Core::Health::IAlignmentProvider* m_alignment = nullptr;
@@ -76,11 +135,14 @@ private:
 
 // The host's effect of that kind, added when it has none (one that is ending does not count).
 template <typename T>
+T* FindEffect(engine::Entity& host) {
+    for (const auto& c : host.components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyRequested()) return t;
+    return nullptr;
+}
+template <typename T>
 T* GetOrAddEffect(engine::Entity& host) {
-    std::vector<T*> found;
-    host.GetComponents(found);
-    for (T* t : found)
-        if (!t->IsDestroyRequested()) return t;
+    if (T* t = FindEffect<T>(host)) return t;
     return host.AddComponent<T>();
 }
 

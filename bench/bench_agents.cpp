@@ -129,8 +129,12 @@ void BM_AgentsLevel1(benchmark::State& state) {
 
         // Spawned over the first half minute, then a minute of walking to warm every pool,
         // pair list and buffer.
+        int spawned = 0;
         for (int frame = 0; frame < 90 * 60; ++frame) {
-            if (frame % 6 == 0 && walkers.next < kAgents) walkers.Spawn();
+            if (frame % 6 == 0 && spawned < kAgents) {
+                walkers.Spawn();
+                ++spawned;
+            }
             walkers.Recycle();
             eng.RunFrame();
         }
@@ -144,8 +148,10 @@ void BM_AgentsLevel1(benchmark::State& state) {
             eng.RunFrame();
         }
 
-        std::vector<double> frameUs;
+        std::vector<double> frameUs, physicsUs, navigationUs;
         frameUs.reserve(1 << 20);
+        physicsUs.reserve(1 << 20);
+        navigationUs.reserve(1 << 20);
         nav.ResetStats();
         const double startTime = eng.time();
         const long long before = bench::Allocations();
@@ -155,16 +161,22 @@ void BM_AgentsLevel1(benchmark::State& state) {
             walkers.Recycle();
             eng.RunFrame();
             ++frames;
-            if (frameUs.size() < frameUs.capacity())
+            if (frameUs.size() < frameUs.capacity()) {
                 frameUs.push_back(open.physicsUs + open.navigationUs);
+                physicsUs.push_back(open.physicsUs);
+                navigationUs.push_back(open.navigationUs);
+            }
         }
         const long long allocs = bench::Allocations() - before;
         const double seconds = eng.time() - startTime;
-        std::sort(frameUs.begin(), frameUs.end());
-        if (!frameUs.empty()) {
-            state.counters["median_us"] = frameUs[frameUs.size() / 2];
-            state.counters["p99_us"] = frameUs[static_cast<size_t>(frameUs.size() * 0.99)];
-        }
+        auto percentile = [](std::vector<double>& v, double q) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[static_cast<size_t>(static_cast<double>(v.size() - 1) * q)];
+        };
+        state.counters["median_us"] = percentile(frameUs, 0.5);
+        state.counters["p99_us"] = percentile(frameUs, 0.99);
+        state.counters["physics_median_us"] = percentile(physicsUs, 0.5);
+        state.counters["crowd_median_us"] = percentile(navigationUs, 0.5);
         state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / frames : 0;
         const double agentSeconds = seconds * nav.agentCount();
         const engine::NavigationStats& s = nav.stats();

@@ -45,6 +45,7 @@ Sides& TheSides() {
 }
 
 bool g_DemoWeapons = false;
+int g_DemoWeaponCount = 0;
 
 struct WeaponCatalogue {
     std::vector<std::unique_ptr<Template>> templates;
@@ -69,7 +70,8 @@ void FlyingShot(Entity& e, const Template* hitEffect, unsigned rgba, float size,
     body->mass = 0.2f;
     body->useGravity = gravity;
     body->freezeRotation = true;
-    body->collisionDetectionMode = engine::CollisionDetectionMode::Continuous;
+    // A step moves a shot less than its radius plus an agent's: no need to sweep.
+    body->collisionDetectionMode = engine::CollisionDetectionMode::Discrete;
     auto* look = e.AddComponent<engine::ShapeRenderer>();
     look->primitive = engine::ShapePrimitive::Sphere;
     look->color = Color::FromRGBA(rgba);
@@ -362,6 +364,9 @@ void EnableDemoWeapons(bool on) {
 bool DemoWeaponsEnabled() {
     return g_DemoWeapons;
 }
+void SetDemoWeaponCount(int count) {
+    g_DemoWeaponCount = count > 0 ? count : 0;
+}
 
 void SetUpLevelLayers() {
     using engine::Physics;
@@ -390,16 +395,30 @@ void PlaceDemoWeapons(const std::vector<std::pair<glm::vec2, glm::vec2>>& road, 
 
     const Kind order[] = {Kind::Homing, Kind::Ballistic, Kind::Hitscan, Kind::Super};
     const float offset = roadWidth * 0.5f + 2.5f;
-    for (size_t i = 0; i < road.size(); ++i) {
+    float total = 0;
+    for (const auto& [a, b] : road) total += glm::length(b - a);
+    const int count = g_DemoWeaponCount > 0 ? g_DemoWeaponCount : static_cast<int>(road.size());
+    // Evenly along the road (by default the middle of each segment), sides alternating so that
+    // neighbouring towers do not stand together.
+    int placed = 0;
+    float walked = 0;
+    for (size_t i = 0; i < road.size() && total > 0; ++i) {
         const glm::vec2 a = road[i].first, b = road[i].second;
-        const glm::vec2 along = b - a;
-        if (glm::dot(along, along) < 1e-6f) continue;
-        const glm::vec2 dir = glm::normalize(along);
-        // Alternate sides so that neighbouring towers do not stand together.
-        const glm::vec2 side = glm::vec2(-dir.y, dir.x) * (i % 2 == 0 ? offset : -offset);
-        const glm::vec2 p = (a + b) * 0.5f + side;
-        const glm::vec3 facing(-side.x, 0, -side.y);
-        PlaceTower(order[i % 4], {p.x, 0, p.y}, facing);
+        const float length = glm::length(b - a);
+        if (length < 1e-3f) continue;
+        const glm::vec2 dir = (b - a) / length;
+        while (placed < count) {
+            const float at =
+                g_DemoWeaponCount > 0 ? (placed + 0.5f) * total / count : walked + length * 0.5f;
+            if (at > walked + length) break;
+            const float side = placed % 2 == 0 ? offset : -offset;
+            const glm::vec2 p = a + dir * (at - walked) + glm::vec2(-dir.y, dir.x) * side;
+            const glm::vec2 towards = glm::vec2(dir.y, -dir.x) * side;
+            PlaceTower(order[placed % 4], {p.x, 0, p.y}, {towards.x, 0, towards.y});
+            ++placed;
+            if (g_DemoWeaponCount == 0) break;
+        }
+        walked += length;
     }
     if (road.size() >= 2) {
         const glm::vec2 joint = road[0].second;

@@ -38,15 +38,17 @@ const ShotTemplates& Shots();
 std::vector<const Core::Utilities::Poolable*> ShotPoolables();
 void RegisterWeapons();
 
-// Whether level scenes get the demonstration weapons (--demo-weapons).
+// Whether level scenes get the demonstration weapons (--demo-weapons), and how many (0: one
+// per road segment; more are spread evenly along the road, for benchmarks).
 void EnableDemoWeapons(bool on);
 bool DemoWeaponsEnabled();
+void SetDemoWeaponCount(int count);
 
 // The collision rules of the level scenes' layers.
 void SetUpLevelLayers();
 
-// A ground the shots can land on, and the demonstration weapons beside the road: one tower per
-// road segment (x, z end points), the launcher kinds taken in turn (ballistic with splash,
+// A ground the shots can land on, and the demonstration weapons beside the road: by default one
+// tower per road segment (x, z end points), the launcher kinds taken in turn (ballistic with splash,
 // hitscan with poison, homing with slow, the super tower's), and a slowing tower where the
 // first segments meet. Each is a tower on the profile's roster with its damage pair.
 void PlaceDemoWeapons(const std::vector<std::pair<glm::vec2, glm::vec2>>& road, float roadWidth);

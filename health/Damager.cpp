@@ -27,12 +27,12 @@ engine::Entity* SpawnPooledEffect(const engine::Template* effect, const glm::vec
 
 void PlayEffect(engine::Entity* effect) {
     if (!effect) return;
-    std::vector<engine::ParticleSystem*> systems;
-    effect->GetComponentsInChildren(systems);
-    for (engine::ParticleSystem* p : systems) {
-        p->Stop(true);
-        p->Play();
-    }
+    for (const auto& c : effect->components())
+        if (auto* p = dynamic_cast<engine::ParticleSystem*>(c.get())) {
+            p->Stop(true);
+            p->Play();
+        }
+    for (const auto& child : effect->children()) PlayEffect(child.get());
 }
 
 }  // namespace ActionGameFramework::Health

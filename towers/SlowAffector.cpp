@@ -32,13 +32,8 @@ void SlowAffector::OnTargetEntersRange(ActionGameFramework::Health::Targetable* 
 void SlowAffector::OnTargetExitsRange(ActionGameFramework::Health::Targetable* other) {
     auto* agent = dynamic_cast<Agents::Agent*>(other);
     if (!agent) return;
-    std::vector<Agents::AgentSlower*> slowers;
-    agent->entity().GetComponents(slowers);
-    for (Agents::AgentSlower* s : slowers)
-        if (!s->IsDestroyRequested()) {
-            s->RemoveSlow(slowFactor);
-            break;
-        }
+    if (Agents::AgentSlower* s = Agents::FindEffect<Agents::AgentSlower>(agent->entity()))
+        s->RemoveSlow(slowFactor);
 }
 
 }  // namespace TowerDefense::Affectors

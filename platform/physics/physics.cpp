@@ -569,7 +569,20 @@ struct PhysicsWorld::Impl {
         if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
             broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(
                 proxy, dispatcher.get());
-        if (!r.simulating) RemoveLive(idx);
+        if (!r.simulating) {
+            RemoveLive(idx);
+            Park(idx);
+        }
+    }
+
+    // An idle collider's proxy waits far from everything, each at its own spot, so that
+    // queries and moving proxies do not wade through pooled objects; enabling it places it
+    // again.
+    void Park(uint32_t idx) {
+        btBroadphaseProxy* proxy = records[idx].body->getBroadphaseHandle();
+        if (!proxy) return;
+        const btVector3 spot(static_cast<float>(idx) * 4.0f, -1.0e5f, 0.0f);
+        broadphase->setAabb(proxy, spot, spot + btVector3(1, 1, 1), dispatcher.get());
     }
 
     void Free(uint32_t idx) {
@@ -625,6 +638,7 @@ struct PhysicsWorld::Impl {
         r.body->forceActivationState(DISABLE_SIMULATION);
         if (!r.enabled) {
             RemoveLive(idx);
+            Park(idx);
         } else {
             RefreshPairs(idx);
         }

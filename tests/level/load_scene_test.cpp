@@ -109,4 +109,23 @@ TEST_F(LoadSceneTest, VolumesGoToTheMixerInDecibels) {
     EXPECT_NEAR(db, 0.0f, 1e-4f);  // clamped to 1
 }
 
+TEST_F(LoadSceneTest, SceneLoaderLoadsByNameOrReloadsTheCurrentScene) {
+    RegisterScenes();
+    engine->LoadScene("Level1");
+    auto* loader = engine->CreateEntity("Button")->AddComponent<SceneLoader>();
+    EXPECT_EQ(loader->sceneToLoadName, "LevelSelect");
+    loader->LoadScene();  // not a scene of this game: an error, and the scene stays
+    EXPECT_EQ(log->Count(engine::LogLevel::Error, "'LevelSelect'"), 1);
+    EXPECT_EQ(engine->activeSceneName(), "Level1");
+
+    loader->sceneToLoadName = "Level2";
+    loader->LoadScene();
+    EXPECT_EQ(engine->activeSceneName(), "Level2");
+    const int before = builds;
+    loader = engine->CreateEntity("Button")->AddComponent<SceneLoader>();
+    loader->RestartCurrentScene();
+    EXPECT_EQ(engine->activeSceneName(), "Level2");
+    EXPECT_EQ(builds, before + 1);
+}
+
 }  // namespace

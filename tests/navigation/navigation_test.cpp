@@ -283,4 +283,14 @@ TEST_F(NavigationTest, CrowdGrowsBeyondItsFirstCapacity) {
     EXPECT_TRUE(agents[0]->hasPath());
 }
 
+TEST_F(NavigationTest, TrianglesNamingMissingVerticesAreSkippedAndTheRestIsBuilt) {
+    NavMeshSurface* s = Road(10.0f);
+    s->triangles.insert(s->triangles.end(), {0, 1, 99});
+    RunFrames(1);
+    EXPECT_EQ(log->Count(engine::LogLevel::Error, "triangle 2 names a vertex"), 1);
+    EXPECT_GT(nav().polygonCount(), 0);
+    NavMeshHit hit;
+    EXPECT_TRUE(engine::NavMesh::SamplePosition({5, 0, 0}, hit, 0.5f, -1));
+}
+
 }  // namespace
