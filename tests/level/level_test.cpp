@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "agents/Agent.h"
+#include "agents/HomeBaseAttacker.h"
 #include "economy/Currency.h"
 #include "economy/CurrencyGainer.h"
 #include "economy/LootDrop.h"
@@ -10,6 +12,8 @@
 #include "level/PlayerHomeBase.h"
 #include "level/WaveManager.h"
 #include "platform/persistence/persistence.h"
+#include "platform/physics/physics.h"
+#include "platform/render/effects.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
 
@@ -313,6 +317,36 @@ TEST(WaveTableTest, RowsAreSeparatedByCarriageReturnsAndBadRowsSkipped) {
     EXPECT_EQ(table.count(4), 0u);  // no line break after it
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 2"), 1);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 3"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelTest, HomeBaseChargesWhileAttackersAreInsideItsVolume) {
+    auto* home = engine->CreateEntity("home")->AddComponent<PlayerHomeBase>();
+    auto* charge = engine->CreateEntity("charge")->AddComponent<engine::ParticleSystem>();
+    charge->playOnAwake = false;
+    home->chargePfx = charge;
+    engine::Template attackerTemplate("Attacker", [](engine::Entity& e) {
+        e.AddComponent<engine::SphereCollider>();
+        auto* agent = e.AddComponent<TowerDefense::Agents::WalkingAgent>();
+        e.AddComponent<TowerDefense::Agents::HomeBaseAttacker>()->agent = agent;
+    });
+    engine::Entity* a = engine->Instantiate(attackerTemplate);
+    engine::Entity* b = engine->Instantiate(attackerTemplate);
+    home->OnTriggerEnter(*a->GetComponent<engine::SphereCollider>());
+    home->OnTriggerEnter(*b->GetComponent<engine::SphereCollider>());
+    EXPECT_EQ(home->m_CurrentAgentsInside.size(), 2u);
+    EXPECT_TRUE(charge->isPlaying());
+    home->OnTriggerExit(*a->GetComponent<engine::SphereCollider>());
+    EXPECT_TRUE(charge->isPlaying());
+    // A removed agent leaves the volume's list through its removal event.
+    auto* agentB = b->GetComponent<TowerDefense::Agents::Agent>();
+    agentB->removed.Raise(agentB);
+    EXPECT_TRUE(home->m_CurrentAgentsInside.empty());
+    EXPECT_FALSE(charge->isPlaying());
+    EXPECT_EQ(agentB->removed.SubscriberCount(), 0u);
 }
 
 }  // namespace
