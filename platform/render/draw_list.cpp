@@ -44,13 +44,23 @@ void DrawList::NoClip() {
     m_ClipX = m_ClipY = m_ClipW = m_ClipH = 0;
 }
 
+bool DrawList::SameClip(const DrawCommand& c) const {
+    return c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW && c.clipH == m_ClipH;
+}
+
+void DrawList::StampClip(DrawCommand& c) const {
+    c.clipX = m_ClipX;
+    c.clipY = m_ClipY;
+    c.clipW = m_ClipW;
+    c.clipH = m_ClipH;
+}
+
 DrawCommand& DrawList::Current(bool blend) {
     // Textures carry alpha (glyphs), so textured runs always blend.
     blend = blend || m_Texture != 0;
     if (!m_Commands.empty()) {
         DrawCommand& c = m_Commands.back();
-        if (c.kind == DrawCommand::Kind::Triangles && c.texture == m_Texture &&
-            c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW && c.clipH == m_ClipH &&
+        if (c.kind == DrawCommand::Kind::Triangles && c.texture == m_Texture && SameClip(c) &&
             c.blend == blend)
             return c;
     }
@@ -59,10 +69,7 @@ DrawCommand& DrawList::Current(bool blend) {
     c.blend = blend;
     c.firstVertex = static_cast<int>(m_Vertices.size());
     c.firstIndex = static_cast<int>(m_Indices.size());
-    c.clipX = m_ClipX;
-    c.clipY = m_ClipY;
-    c.clipW = m_ClipW;
-    c.clipH = m_ClipH;
+    StampClip(c);
     m_Commands.push_back(c);
     return m_Commands.back();
 }
@@ -104,8 +111,7 @@ DrawCommand& DrawList::Run(DrawCommand::Kind kind, const Color& color) {
     if (!m_Commands.empty()) {
         DrawCommand& c = m_Commands.back();
         if (c.kind == kind && c.texture == texture && c.r == r && c.g == g && c.b == b &&
-            c.a == a && c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW &&
-            c.clipH == m_ClipH)
+            c.a == a && SameClip(c))
             return c;
     }
     DrawCommand c;
@@ -120,10 +126,7 @@ DrawCommand& DrawList::Run(DrawCommand::Kind kind, const Color& color) {
     c.b = b;
     c.a = a;
     c.blend = a < 255 || kind == DrawCommand::Kind::Images;
-    c.clipX = m_ClipX;
-    c.clipY = m_ClipY;
-    c.clipW = m_ClipW;
-    c.clipH = m_ClipH;
+    StampClip(c);
     m_Commands.push_back(c);
     return m_Commands.back();
 }

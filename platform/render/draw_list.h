@@ -98,6 +98,8 @@ private:
     int m_Width = 1, m_Height = 1;
     Color m_Clear;
     int m_Texture = 0;
+    bool SameClip(const DrawCommand& c) const;
+    void StampClip(DrawCommand& c) const;
     int m_ClipX = 0, m_ClipY = 0, m_ClipW = 0, m_ClipH = 0;
 };
 
