@@ -5,6 +5,7 @@
 #include "level/LevelManager.h"
 #include "level/WaveManager.h"
 #include "platform/core/log.h"
+#include "towers/Affectors.h"
 
 namespace TowerDefense::Agents {
 
@@ -46,7 +47,9 @@ void Agent::SetNode(Nodes::Node* node) {
 }
 
 void Agent::Initialize(const Level::LevelWaveData& row, int AgentIndex) {
+    ResetPositionData();
     LazyLoad();
+    m_Removed = false;
     const bool first = AgentIndex == 0;
     const float speed = first ? row.speed1 : row.speed2;
     const int health = first ? row.hp1 : row.hp2;
@@ -125,8 +128,9 @@ void Agent::OnTick() {
 }
 
 void Agent::Remove() {
-    // Already back in its pool: nothing is left to remove.
-    if (!entity().activeInHierarchy()) return;
+    // Already removed (lingering, or back in its pool): nothing is left to remove.
+    if (m_Removed || !entity().activeInHierarchy()) return;
+    m_Removed = true;
     LazyLoad();
     if (m_LevelManager && m_LevelManager->waveManager &&
         !m_LevelManager->waveManager->waves.empty() && m_LevelManager->waveManager->waves[0])
@@ -137,7 +141,11 @@ void Agent::Remove() {
         if (m_NavigationAgent->isActiveAndEnabled()) m_NavigationAgent->isStopped = true;
         m_NavigationAgent->SetEnabled(false);
     }
-    TryPool();
+    if (attackAffector) {
+        engine::Engine::instance().Invoke(this, "TryPool", &Agent::TryPool, 1.5f);
+    } else {
+        TryPool();
+    }
 }
 
 void Agent::TryPool() {

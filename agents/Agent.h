@@ -14,6 +14,10 @@ namespace TowerDefense::Nodes {
 class Node;
 }
 
+namespace TowerDefense::Affectors {
+class AttackAffector;
+}
+
 namespace TowerDefense::Agents {
 
 // An enemy: walks from node to node of its route on the navigation mesh towards the home base.
@@ -28,6 +32,8 @@ public:
         PathComplete = 4,
     };
 
+    // The agent's own attack; an agent with one lingers 1.5 s after its removal.
+    engine::Ref<Affectors::AttackAffector> attackAffector;
     engine::Event<Nodes::Node*> destinationReached;
     glm::vec3 appliedEffectOffset{0.0f};
     float appliedEffectScale = 1.0f;
@@ -62,6 +68,9 @@ public:
     virtual void OnPartialPathUpdate() = 0;
 
     void TryPool();
+
+private:
+    bool m_Removed = false;
 };
 
 // A walker: follows a partial path to its end and goes on as soon as the way is free again.

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -9,6 +11,8 @@
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/render_data.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/camera.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -16,20 +20,58 @@ namespace app {
 
 namespace {
 
-// Keeps a view of the level while the scene brings no camera of its own: a scene camera
-// marked main always wins over this one.
+// Keeps a view of the level while the scene brings no camera of its own (a scene camera
+// marked main always wins over this one): each time a scene becomes active it frames the
+// walkable region, or else every shape, from above and in front.
 class FallbackCamera : public engine::Component {
 public:
     void OnCreate() override {
         m_Camera = entity().AddComponent<engine::Camera>();
         m_Camera->isMain = false;
         m_Camera->fieldOfView = 50;
-        transform().SetPosition({0, 30, -22});
-        transform().LookAt({0, 0, 1});
+        Frame();
+    }
+    void OnLateTick() override {
+        const std::string& scene = engine::Engine::instance().activeSceneName();
+        if (scene != m_Scene) {
+            m_Scene = scene;
+            Frame();
+        }
     }
 
 private:
+    void Frame() {
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        auto grow = [&](const glm::vec3& p) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        };
+        engine::Engine::instance().ForEachEntity([&](engine::Entity& e) {
+            if (!e.activeInHierarchy()) return;
+            if (auto* s = e.GetComponent<engine::NavMeshSurface>())
+                for (const glm::vec3& v : s->vertices) grow(e.transform().TransformPoint(v));
+        });
+        if (lo.x > hi.x) {
+            engine::Engine::instance().ForEachEntity([&](engine::Entity& e) {
+                if (e.activeInHierarchy() && e.GetComponent<engine::ShapeRenderer>()) grow(e.transform().position());
+            });
+        }
+        if (lo.x > hi.x) lo = hi = glm::vec3(0.0f);
+        const glm::vec3 centre = (lo + hi) * 0.5f;
+        const float halfX = std::max(4.0f, (hi.x - lo.x) * 0.5f + 3.0f);
+        const float halfZ = std::max(4.0f, (hi.z - lo.z) * 0.5f + 3.0f);
+        // Far enough that both the width (through the narrow portrait angle) and the depth fit.
+        const float vFov = glm::radians(m_Camera->fieldOfView);
+        const float hFov = 2.0f * std::atan(std::tan(vFov * 0.5f) * m_Camera->aspect());
+        const float pitch = glm::radians(60.0f);
+        const float distance =
+            std::max(halfX / std::tan(hFov * 0.5f), halfZ * std::sin(pitch) / std::tan(vFov * 0.5f)) + 2.0f;
+        transform().SetPosition(centre + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * distance);
+        transform().LookAt(centre);
+    }
+
     engine::Camera* m_Camera = nullptr;
+    std::string m_Scene;
 };
 
 }  // namespace

@@ -225,15 +225,15 @@ void BuildLevel(const Layout& layout) {
     std::map<std::string, Node*> nodes;
     std::map<std::string, const NodeSpec*> specs;
     std::vector<std::pair<glm::vec2, glm::vec2>> road;
-    for (const NodeSpec& spec : layout.nodes) {
-        engine::Entity* e = eng.CreateEntity("Node " + spec.name);
+    for (const NodeSpec& nodeSpec : layout.nodes) {
+        engine::Entity* e = eng.CreateEntity("Node " + nodeSpec.name);
         e->layer = kNodeLayer;
-        e->transform().SetPosition(At(spec.at));
+        e->transform().SetPosition(At(nodeSpec.at));
         auto* node = e->AddComponent<Node>();
         auto* volume = e->AddComponent<engine::SphereCollider>();
         volume->isTrigger = true;
         volume->radius = kAreaHalf + 0.5f;
-        node->weight = spec.weight;
+        node->weight = nodeSpec.weight;
         auto* area = e->AddComponent<TowerDefense::MeshCreator::AreaMeshCreator>();
         area->SetOutline({{-kAreaHalf, -kAreaHalf},
                           {kAreaHalf, -kAreaHalf},
@@ -242,27 +242,27 @@ void BuildLevel(const Layout& layout) {
         node->areaMesh = area;
         auto* look = e->AddComponent<engine::ShapeRenderer>();
         look->primitive = engine::ShapePrimitive::Disc;
-        look->color = engine::Color::FromRGBA(spec.name == layout.home ? 0x2e86c1ff : 0xd5d8dcff);
+        look->color = engine::Color::FromRGBA(nodeSpec.name == layout.home ? 0x2e86c1ff : 0xd5d8dcff);
         look->size = {kAreaHalf * 2, 0.02f, kAreaHalf * 2};
         // Pads under the nodes keep the turns of the road walkable.
         const float pad = kRoadWidth * 0.5f + 0.5f;
-        surface->AddRectangle(spec.at - glm::vec2(pad), spec.at + glm::vec2(pad), 0.0f);
-        nodes[spec.name] = node;
-        specs[spec.name] = &spec;
+        surface->AddRectangle(nodeSpec.at - glm::vec2(pad), nodeSpec.at + glm::vec2(pad), 0.0f);
+        nodes[nodeSpec.name] = node;
+        specs[nodeSpec.name] = &nodeSpec;
     }
-    for (const NodeSpec& spec : layout.nodes) {
-        if (spec.next.empty()) continue;
-        Node* node = nodes[spec.name];
+    for (const NodeSpec& nodeSpec : layout.nodes) {
+        if (nodeSpec.next.empty()) continue;
+        Node* node = nodes[nodeSpec.name];
         TowerDefense::Nodes::NodeSelector* selector = nullptr;
-        if (spec.randomChoice) {
+        if (nodeSpec.randomChoice) {
             selector = node->entity().AddComponent<TowerDefense::Nodes::RandomNodeSelector>();
         } else {
             selector = node->entity().AddComponent<TowerDefense::Nodes::FixedNodeSelector>();
         }
-        for (const std::string& next : spec.next) {
+        for (const std::string& next : nodeSpec.next) {
             selector->linkedNodes.push_back(nodes.at(next));
-            AddRoad(*surface, spec.at, specs.at(next)->at);
-            road.emplace_back(spec.at, specs.at(next)->at);
+            AddRoad(*surface, nodeSpec.at, specs.at(next)->at);
+            road.emplace_back(nodeSpec.at, specs.at(next)->at);
         }
     }
 

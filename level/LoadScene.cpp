@@ -1,5 +1,6 @@
 #include "level/LoadScene.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -102,6 +103,17 @@ void LoadScene::OnTick() {
         loadPro = 1.0f;
         if (AsyncOp) AsyncOp->allowSceneActivation = true;
     }
+}
+
+void LoadScene::SetVolumes(float master, float sfx, float music, bool) {
+    if (!gameMixer) return;
+    auto apply = [this](const std::string& parameter, float volume) {
+        if (!parameter.empty())
+            gameMixer->SetFloat(parameter, LogarithmicDbTransform(std::clamp(volume, 0.0f, 1.0f)));
+    };
+    apply(masterVolumeParameter, master);
+    apply(sfxVolumeParameter, sfx);
+    apply(musicVolumeParameter, music);
 }
 
 float LoadScene::LogarithmicDbTransform(float volume) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 
 // The loading screen: maps a level number to its level scene ("Level1", "Level2"...) and loads
@@ -15,6 +16,7 @@ public:
     };
 
     bool isInit = false;
+    engine::AudioMixer* gameMixer = nullptr;
     std::string masterVolumeParameter, sfxVolumeParameter, musicVolumeParameter;
     // One range per scene, written "first-last"; entry i belongs to scene "Level" + (i + 1).
     std::vector<std::string> m_zsLevelInterval;
@@ -33,6 +35,8 @@ public:
     std::string GetLevelString(int level) const;
     // False (and nothing changes) when the level's scene is the active one.
     bool StartLoad(int level);
+    // Writes each named mixer parameter (in dB) from a volume in [0, 1]; save does nothing here.
+    void SetVolumes(float master, float sfx, float music, bool save);
     static float LogarithmicDbTransform(float volume);
 };
 

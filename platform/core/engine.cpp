@@ -294,30 +294,16 @@ Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
 }
 
 Entity* Engine::Instantiate(const Template& t, Transform* parent) {
-    std::unique_ptr<Entity> e(new Entity());
-    e->name = t.name;
-    e->m_SourceTemplate = &t;
-    e->m_Constructing = true;
-    Entity* raw = e.get();
-    if (parent) {
-        Entity& p = parent->entity();
-        raw->m_Parent = &p;
-        p.m_Children.push_back(std::move(e));
-    } else {
-        Scene& scene = BuildTarget();
-        raw->m_Scene = &scene;
-        scene.m_Roots.push_back(std::move(e));
-    }
-    t.build()(*raw);
-    raw->m_Constructing = false;
-    raw->transform().MarkDirty();
-    raw->RefreshActive();
-    return raw;
+    return InstantiateAt(t, parent, nullptr, nullptr);
 }
 
 Entity* Engine::Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
                             Transform* parent) {
-    // Placed before activation so that creation hooks see the final pose.
+    return InstantiateAt(t, parent, &position, &rotation);
+}
+
+Entity* Engine::InstantiateAt(const Template& t, Transform* parent, const glm::vec3* position,
+                              const glm::quat* rotation) {
     std::unique_ptr<Entity> e(new Entity());
     e->name = t.name;
     e->m_SourceTemplate = &t;
@@ -333,7 +319,12 @@ Entity* Engine::Instantiate(const Template& t, const glm::vec3& position, const 
         scene.m_Roots.push_back(std::move(e));
     }
     t.build()(*raw);
-    raw->transform().SetPositionAndRotation(position, rotation);
+    // Placed before activation so that creation hooks see the final pose.
+    if (position && rotation) {
+        raw->transform().SetPositionAndRotation(*position, *rotation);
+    } else {
+        raw->transform().MarkDirty();
+    }
     raw->m_Constructing = false;
     raw->RefreshActive();
     return raw;
@@ -442,14 +433,12 @@ void Engine::DestroyNow(Object* object) {
 }
 
 std::unique_ptr<Entity> Engine::TakeOwned(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == e) {
-            std::unique_ptr<Entity> owned = std::move(*it);
-            list.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [e](const std::unique_ptr<Entity>& p) { return p.get() == e; });
+    if (it == list.end()) return nullptr;
+    std::unique_ptr<Entity> owned = std::move(*it);
+    list.erase(it);
+    return owned;
 }
 
 Entity* Engine::Find(const std::string& name) const {

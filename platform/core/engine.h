@@ -180,6 +180,8 @@ private:
     static void SetName(PendingCall& call, std::string_view name);
 
     Component* InstantiateComponent(const Component* prototypeComponent, Transform* parent);
+    Entity* InstantiateAt(const Template& t, Transform* parent, const glm::vec3* position,
+                          const glm::quat* rotation);
     Scene& BuildTarget() { return m_BuildScene ? *m_BuildScene : *m_ActiveScene; }
     void BuildInto(Scene& scene, const std::string& name);
     void SwitchTo(std::unique_ptr<Scene> next);
@@ -187,7 +189,12 @@ private:
     void ProcessSceneLoads();
     void ProcessDestroyQueue();
     void DestroyNow(Object* object);
+
+public:
+    // Moves an entity's ownership out of the list that holds it (null when it is not there).
     static std::unique_ptr<Entity> TakeOwned(std::vector<std::unique_ptr<Entity>>& list, Entity* e);
+
+private:
     void RunDueCalls();
     void RunStarts();
     void RegisterHooks(Component& c);

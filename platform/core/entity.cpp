@@ -154,14 +154,7 @@ Transform* Transform::GetChild(int index) const {
 
 namespace {
 std::unique_ptr<Entity> TakeFrom(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == e) {
-            std::unique_ptr<Entity> owned = std::move(*it);
-            list.erase(it);
-            return owned;
-        }
-    }
-    return nullptr;
+    return Engine::TakeOwned(list, e);
 }
 }  // namespace
 

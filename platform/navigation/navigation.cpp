@@ -429,7 +429,7 @@ int NavigationSystem::FilterTypeFor(int areaMask) {
 
 namespace {
 
-dtCrowdAgentParams MakeParams(const NavMeshAgent& a, int filterType) {
+dtCrowdAgentParams MakeParams(const NavMeshAgent& a, int filterType, bool nearEnd) {
     dtCrowdAgentParams p;
     std::memset(&p, 0, sizeof(p));
     p.radius = std::max(0.0f, a.radius);
@@ -441,7 +441,10 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& a, int filterType) {
     p.separationWeight = 1.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_SEPARATION;
-    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance) {
+    // Avoidance keeps an agent its radius away from the mesh's edges as well: near the end of
+    // its path it walks straight, or it could never reach an end that lies on an edge (the end
+    // of a blocked path always does).
+    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !nearEnd) {
         p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         p.obstacleAvoidanceType =
             static_cast<unsigned char>(static_cast<int>(a.obstacleAvoidanceType) - 1);
@@ -456,7 +459,7 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
     if (!force && a.m_PushedSpeed == a.speed && a.m_PushedAcceleration == a.acceleration &&
         a.m_PushedRadius == a.radius && a.m_PushedHeight == a.height &&
         a.m_PushedAreaMask == a.areaMask && a.m_PushedAvoidance == a.obstacleAvoidanceType &&
-        a.m_PushedStopped == a.isStopped)
+        a.m_PushedStopped == a.isStopped && a.m_PushedNearEnd == a.m_NearEnd)
         return;
     if (force || a.m_PushedAreaMask != a.areaMask) a.m_FilterType = FilterTypeFor(a.areaMask);
     a.m_PushedSpeed = a.speed;
@@ -466,8 +469,9 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
     a.m_PushedAreaMask = a.areaMask;
     a.m_PushedAvoidance = a.obstacleAvoidanceType;
     a.m_PushedStopped = a.isStopped;
+    a.m_PushedNearEnd = a.m_NearEnd;
     if (a.m_CrowdIndex >= 0 && m->crowd) {
-        const dtCrowdAgentParams p = MakeParams(a, a.m_FilterType);
+        const dtCrowdAgentParams p = MakeParams(a, a.m_FilterType, a.m_NearEnd);
         m->crowd->updateAgentParameters(a.m_CrowdIndex, &p);
     }
 }
@@ -480,7 +484,7 @@ bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
         return false;
     }
     a.m_FilterType = FilterTypeFor(a.areaMask);
-    const dtCrowdAgentParams p = MakeParams(a, a.m_FilterType);
+    const dtCrowdAgentParams p = MakeParams(a, a.m_FilterType, a.m_NearEnd);
     const glm::vec3 pos = a.transform().position();
     const float fp[3] = {pos.x, pos.y, pos.z};
     int idx = m->crowd->addAgent(fp, &p);
@@ -526,8 +530,11 @@ bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, b
         return false;
     if (!m->crowd->requestMoveTarget(a.m_CrowdIndex, ref, nearest)) return false;
     ++m_Stats.pathRequests;
+    ++(replan ? m_Stats.replans : m_Stats.destinationRequests);
+    a.m_NearEnd = false;
     a.m_Replanning = replan;
     a.m_LastReplanTime = 0;
+    a.m_LastTargetState = DT_CROWDAGENT_TARGET_REQUESTING;
     return true;
 }
 
@@ -920,9 +927,22 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
             a.m_Replanning = false;
         // The crowd re-plans on its own (a broken corridor, a partial path near its end): its
         // re-plan clock then starts again.
-        if (ag->targetReplanTime + 1e-5f < a.m_LastReplanTime) ++m_Stats.pathRequests;
+        // (A first path coming back from the queue restarts that clock too: only a valid path
+        // being thrown over counts.)
+        if (a.m_LastTargetState == DT_CROWDAGENT_TARGET_VALID &&
+            (ag->targetState != DT_CROWDAGENT_TARGET_VALID ||
+             ag->targetReplanTime + 1e-5f < a.m_LastReplanTime)) {
+            ++m_Stats.pathRequests;
+            ++m_Stats.replans;
+        }
         a.m_LastReplanTime = ag->targetReplanTime;
+        a.m_LastTargetState = ag->targetState;
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            // Only the cached corners are looked at: the end is near only when it is among them.
+            const bool endInCorners =
+                ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+            a.m_NearEnd = endInCorners && RemainingDistance(a) <=
+                                              a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
             a.m_HadPath = true;
             a.m_PathEnd = ToVec(ag->corridor.getTarget());
             if (!CorridorIsPartial(*ag)) {

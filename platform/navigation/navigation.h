@@ -141,12 +141,14 @@ private:
     uint64_t m_TransformVersion = 0;
     uint64_t m_PlacementTriedAt = 0;  // mesh version of the last failed placement
     float m_LastReplanTime = 0;
+    unsigned char m_LastTargetState = 0;
     int m_FilterType = 0;
     // The parameters last handed to the crowd, to notice changes of the public fields.
     float m_PushedSpeed = -1, m_PushedAcceleration = -1, m_PushedRadius = -1, m_PushedHeight = -1;
     int m_PushedAreaMask = 0;
     ObstacleAvoidanceType m_PushedAvoidance = ObstacleAvoidanceType::NoObstacleAvoidance;
     bool m_PushedStopped = false;
+    bool m_NearEnd = false, m_PushedNearEnd = false;
 };
 
 struct NavMeshHit {
@@ -174,8 +176,10 @@ public:
 
 struct NavigationStats {
     // Path searches asked of the crowd: new destinations, re-requests after the mesh changed and
-    // the crowd's own re-plans of partial or broken paths.
+    // the crowd's own re-plans of partial or broken paths (the sum of the next two).
     uint64_t pathRequests = 0;
+    uint64_t destinationRequests = 0;  // a new destination, or an agent placed anew
+    uint64_t replans = 0;              // the same destination asked for again
     uint64_t tileRebuilds = 0;
     uint64_t meshBuilds = 0;
 };

@@ -16,11 +16,34 @@ struct DrawVertex {
 };
 static_assert(sizeof(DrawVertex) == 20);
 
+// An axis-aligned rectangle in backend pixels (origin top-left).
+struct DrawRect {
+    float x, y, w, h;
+};
+
+// A textured rectangle: texture coordinates (u0, v0) top-left to (u1, v1), drawn at a pixel
+// rectangle (origin top-left).
+struct DrawImage {
+    float u0, v0, u1, v1;
+    DrawRect dst;
+};
+
 // A run of triangles sharing a texture (0 = none) and a clip rectangle (pixels, origin
-// top-left; width 0 = no clip).
+// top-left; width 0 = no clip), or a run of solid rectangles of one colour (software
+// rasterisers fill those far faster than the same area as triangles).
 struct DrawCommand {
+    enum class Kind : uint8_t { Triangles, Rects, Images };
+    Kind kind = Kind::Triangles;
+    int firstRect = 0, rectCount = 0;
+    uint8_t r = 0, g = 0, b = 0, a = 0;  // the colour of a rectangle or image run
     int texture = 0;
+    // Indices count from the command's first vertex, so a backend can hand over just the
+    // vertices of one run.
     int firstIndex = 0, indexCount = 0;
+    int firstVertex = 0, vertexCount = 0;
+    // Whether any triangle is translucent; opaque runs skip blending, which software
+    // rasterisers do much faster.
+    bool blend = false;
     int clipX = 0, clipY = 0, clipW = 0, clipH = 0;
 };
 
@@ -30,6 +53,10 @@ struct DrawCommand {
 class DrawList {
 public:
     void Begin(int width, int height, Color clear);
+    // Software rasterisers fill rows of pixels much faster than large triangles: with this on,
+    // big opaque polygons go out as one rectangle per pixel row.
+    bool spansForLargePolygons = false;
+    float spanAreaThreshold = 6000;  // pixels
     int width() const { return m_Width; }
     int height() const { return m_Height; }
     Color clearColor() const { return m_Clear; }
@@ -53,14 +80,21 @@ public:
     const std::vector<DrawVertex>& vertices() const { return m_Vertices; }
     const std::vector<int>& indices() const { return m_Indices; }
     const std::vector<DrawCommand>& commands() const { return m_Commands; }
-    size_t triangleCount() const { return m_Indices.size() / 3; }
+    const std::vector<DrawRect>& rects() const { return m_Rects; }
+    const std::vector<DrawImage>& images() const { return m_Images; }
+    size_t triangleCount() const {
+        return m_Indices.size() / 3 + (m_Rects.size() + m_Images.size()) * 2;
+    }
 
 private:
-    DrawCommand& Current();
+    DrawCommand& Current(bool blend);
+    DrawCommand& Run(DrawCommand::Kind kind, const Color& color);
     int Vertex(glm::vec2 p, const Color& c, float u = 0, float v = 0);
     std::vector<DrawVertex> m_Vertices;
     std::vector<int> m_Indices;
     std::vector<DrawCommand> m_Commands;
+    std::vector<DrawRect> m_Rects;
+    std::vector<DrawImage> m_Images;
     int m_Width = 1, m_Height = 1;
     Color m_Clear;
     int m_Texture = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/render_data.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/effects.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
@@ -171,7 +172,7 @@ void FrameRenderer::WorldPolygon(DrawList& out, const Camera::View& v, const glm
     out.ConvexPolygon(m_Screen.data(), m_Screen.size(), color);
 }
 
-enum ItemKind { kShape, kParticles, kTrail, kLabel, kBar };
+enum ItemKind { kShape, kParticles, kTrail, kLabel, kBar, kWalkable };
 
 void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
     const Camera* cam = Camera::main();
@@ -189,8 +190,22 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
             if (auto* s = dynamic_cast<ShapeRenderer*>(comp)) {
                 kind = kShape;
                 at = e.transform().TransformPoint(s->offset);
-                height = at.y;
-                if (s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc) pass = 0;
+                const glm::vec3 scale = e.transform().lossyScale() * s->size;
+                const float thickness = std::abs(scale.y);
+                // Flat things (ground, roads, pads, rings) are layers on the floor: drawn first,
+                // lowest top surface first, whatever their distance.
+                const bool flat = s->primitive == ShapePrimitive::Quad ||
+                                  s->primitive == ShapePrimitive::Disc ||
+                                  thickness < 0.25f * std::min(std::abs(scale.x), std::abs(scale.z));
+                if (flat) {
+                    pass = 0;
+                    // A plane lying on a slab's top surface goes over it.
+                    height = s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc
+                                 ? at.y + 0.002f
+                                 : at.y + thickness * 0.5f;
+                } else {
+                    height = at.y;
+                }
             } else if (dynamic_cast<ParticleSystem*>(comp)) {
                 kind = kParticles;
             } else if (dynamic_cast<TrailRenderer*>(comp)) {
@@ -203,6 +218,14 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 kind = kBar;
                 pass = 2;
                 at += b->offset;
+            } else if (auto* nav = dynamic_cast<NavMeshSurface*>(comp)) {
+                if (!drawWalkableRegion || nav->vertices.empty()) continue;
+                kind = kWalkable;
+                pass = 0;
+                // Just over the floor it was authored on, under the pads and rings lying there.
+                float top = -1e9f;
+                for (const glm::vec3& p : nav->vertices) top = std::max(top, e.transform().TransformPoint(p).y);
+                height = top + 0.001f;
             }
             if (kind < 0) continue;
             m_Items.push_back(Item{v.ToCamera(at).z, pass, height, kind, comp});
@@ -231,6 +254,7 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
             case kTrail: DrawTrail(out, v, *static_cast<TrailRenderer*>(it.component)); break;
             case kLabel: DrawLabel(out, font, v, *static_cast<WorldLabel*>(it.component)); break;
             case kBar: DrawBar(out, v, *static_cast<WorldBar*>(it.component)); break;
+            case kWalkable: DrawWalkable(out, v, *static_cast<NavMeshSurface*>(it.component)); break;
         }
     }
     runHooks();
@@ -299,17 +323,19 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
             const glm::vec2 sc = v.Project(cc);
             const float R = r * v.focal / cc.z;
             if (R < 0.3f) return;
-            constexpr int kSeg = 20;
+            // About one segment per pixel of radius: small spheres stay cheap to rasterise.
+            const int seg = std::clamp(static_cast<int>(R), 6, 24);
             m_Poly.clear();
-            for (int i = 0; i < kSeg; ++i) {
-                const float a = 2 * kPi * static_cast<float>(i) / kSeg;
+            for (int i = 0; i < seg; ++i) {
+                const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(seg);
                 m_Poly.emplace_back(sc.x + std::cos(a) * R, sc.y + std::sin(a) * R);
             }
             out.ConvexPolygon(m_Poly.data(), m_Poly.size(), Shade(base, 0.7f));
+            if (R < 2.5f) break;
             m_Poly.clear();
             const glm::vec2 hc = sc + glm::vec2(-0.18f, 0.2f) * R;
-            for (int i = 0; i < kSeg; ++i) {
-                const float a = 2 * kPi * static_cast<float>(i) / kSeg;
+            for (int i = 0; i < seg; ++i) {
+                const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(seg);
                 m_Poly.emplace_back(hc.x + std::cos(a) * R * 0.72f, hc.y + std::sin(a) * R * 0.72f);
             }
             out.ConvexPolygon(m_Poly.data(), m_Poly.size(), Shade(base, 1.0f));
@@ -331,6 +357,21 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
             WorldPolygon(out, v, q, 4, Shade(base, Lighting(normal(0, 1, 0))));
             break;
         }
+    }
+}
+
+void FrameRenderer::DrawWalkable(DrawList& out, const Camera::View& v, const NavMeshSurface& nav) {
+    const Transform& t = nav.transform();
+    const auto& tris = nav.triangles;
+    const size_t nv = nav.vertices.size();
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        if (tris[i] < 0 || tris[i + 1] < 0 || tris[i + 2] < 0 || static_cast<size_t>(tris[i]) >= nv ||
+            static_cast<size_t>(tris[i + 1]) >= nv || static_cast<size_t>(tris[i + 2]) >= nv)
+            continue;  // a malformed index draws nothing rather than reading past the vertices
+        const glm::vec3 p[3] = {t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i])]),
+                                t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i + 1])]),
+                                t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i + 2])])};
+        WorldPolygon(out, v, p, 3, walkableRegionColor);
     }
 }
 
@@ -359,8 +400,8 @@ void FrameRenderer::DrawTrail(DrawList& out, const Camera::View& v, const TrailR
         c = Lerp(tr.startColor, tr.endColor, t);
         return true;
     };
-    glm::vec2 sa, sb;
-    float wa, wb;
+    glm::vec2 sa(0.0f), sb(0.0f);
+    float wa = 0, wb = 0;
     Color ca, cb;
     // From the head (the entity now) back to the oldest point.
     bool haveA = sample(tr.transform().position(), 0, sa, wa, ca);
@@ -522,8 +563,46 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
     const Color fillColor = sprite ? Mul(sprite->fill, tint) : tint;
 
     auto emit = [&](float x, float y, float w, float h, Color color) {
+        if (w <= 0 || h <= 0) return;
+        const bool partial = filled && fill < 1.0f;
+        // Rectangles go out as axis-aligned quads, which software rasterisers fill fastest;
+        // rounded ones as three of those and four small corner fans.
+        if (!partial && shape == Sprite::Shape::Rect) {
+            out.Rect(x, y, w, h, color);
+            return;
+        }
+        if (!partial && shape == Sprite::Shape::RoundedRect) {
+            // On whole pixels: rasterisers snap triangle corners, and a fan whose edge fell
+            // between pixels would leave a seam against the rectangles next to it.
+            const float x1 = std::round(x + w), y1 = std::round(y + h);
+            x = std::round(x);
+            y = std::round(y);
+            w = x1 - x;
+            h = y1 - y;
+            const float r = std::round(std::min(std::min(w, h) * 0.5f, std::max(0.0f, corner) * std::min(w, h)));
+            if (r < 0.5f) {
+                out.Rect(x, y, w, h, color);
+                return;
+            }
+            out.Rect(x + r, y, w - 2 * r, h, color);
+            out.Rect(x, y + r, r, h - 2 * r, color);
+            out.Rect(x + w - r, y + r, r, h - 2 * r, color);
+            const glm::vec2 centres[4] = {{x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
+            const int seg = std::clamp(static_cast<int>(r * 0.5f), 2, 6);
+            for (int c = 0; c < 4; ++c) {
+                const float a0 = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(c);
+                m_Poly.clear();
+                m_Poly.push_back(centres[c]);
+                for (int i = 0; i <= seg; ++i) {
+                    const float a = a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
+                    m_Poly.emplace_back(centres[c].x + std::cos(a) * r, centres[c].y + std::sin(a) * r);
+                }
+                out.ConvexPolygon(m_Poly.data(), m_Poly.size(), color);
+            }
+            return;
+        }
         ShapeOutline(shape, corner, x, y, w, h, m_Poly);
-        if (filled && fill < 1.0f) {
+        if (partial) {
             if (image.fillMethod == Image::FillMethod::Radial360) {
                 const glm::vec2 c(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
                 // Origins: bottom, right, top, left; sweeping clockwise (or not).
@@ -557,8 +636,43 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
     };
 
     if (sprite && sprite->borderWidth > 0 && sprite->border.a > 0) {
-        const float bw = sprite->borderWidth * std::min(box.width, box.height);
-        emit(box.x, box.y, box.width, box.height, Mul(sprite->border, tint));
+        const float bw = std::max(1.0f, std::round(sprite->borderWidth * std::min(box.width, box.height)));
+        const Color borderColor = Mul(sprite->border, tint);
+        const bool rectangular = shape == Sprite::Shape::Rect || shape == Sprite::Shape::RoundedRect;
+        if (rectangular && !(filled && fill < 1.0f) && fillColor.a >= 1.0f && borderColor.a >= 1.0f) {
+            // An opaque frame: only the band is filled, not the area the inside covers again.
+            // Whole pixels, as for the rounded shape itself.
+            const float x = std::round(box.x), y = std::round(box.y);
+            const float w = std::round(box.x + box.width) - x, h = std::round(box.y + box.height) - y;
+            const float r = shape == Sprite::Shape::Rect
+                                ? 0.0f
+                                : std::round(std::min(std::min(w, h) * 0.5f, std::max(0.0f, corner) * std::min(w, h)));
+            const float e = std::max(r, std::round(bw));
+            out.Rect(x + e, y, w - 2 * e, bw, borderColor);
+            out.Rect(x + e, y + h - bw, w - 2 * e, bw, borderColor);
+            out.Rect(x, y + e, bw, h - 2 * e, borderColor);
+            out.Rect(x + w - bw, y + e, bw, h - 2 * e, borderColor);
+            // The corners, where the inside's rounding leaves part of them showing.
+            const glm::vec2 centres[4] = {{x + w - e, y + e}, {x + w - e, y + h - e}, {x + e, y + h - e}, {x + e, y + e}};
+            const int seg = r > 0.5f ? std::clamp(static_cast<int>(r * 0.5f), 2, 6) : 1;
+            for (int c = 0; c < 4; ++c) {
+                const float a0 = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(c);
+                m_Poly.clear();
+                m_Poly.push_back(centres[c]);
+                if (r > 0.5f) {
+                    for (int i = 0; i <= seg; ++i) {
+                        const float a = a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
+                        m_Poly.emplace_back(centres[c].x + std::cos(a) * e, centres[c].y + std::sin(a) * e);
+                    }
+                    out.ConvexPolygon(m_Poly.data(), m_Poly.size(), borderColor);
+                } else {
+                    const float cx = c == 0 || c == 1 ? x + w - e : x, cy = c == 1 || c == 2 ? y + h - e : y;
+                    out.Rect(cx, cy, e, e, borderColor);
+                }
+            }
+        } else {
+            emit(box.x, box.y, box.width, box.height, borderColor);
+        }
         emit(box.x + bw, box.y + bw, box.width - 2 * bw, box.height - 2 * bw, fillColor);
     } else {
         emit(box.x, box.y, box.width, box.height, fillColor);

@@ -44,6 +44,10 @@ private:
 // sort order. Backend independent: the window backend only uploads the result.
 class FrameRenderer {
 public:
+    // The walkable region of the navigation surfaces, as a tint over the floor.
+    bool drawWalkableRegion = true;
+    Color walkableRegionColor{1.0f, 1.0f, 1.0f, 0.12f};
+
     using GroundHook = std::function<void(WorldPainter&)>;
     // Extra flat layers drawn under every shape (the walkable region of a level).
     int AddGroundHook(GroundHook hook);
@@ -70,6 +74,7 @@ private:
     };
     void DrawShape(DrawList& out, const Camera::View& v, const class ShapeRenderer& s);
     void DrawParticles(DrawList& out, const Camera::View& v, const class ParticleSystem& p);
+    void DrawWalkable(DrawList& out, const Camera::View& v, const class NavMeshSurface& nav);
     void DrawTrail(DrawList& out, const Camera::View& v, const class TrailRenderer& t);
     void DrawLabel(DrawList& out, IFont& font, const Camera::View& v, const class WorldLabel& l);
     void DrawBar(DrawList& out, const Camera::View& v, const class WorldBar& b);

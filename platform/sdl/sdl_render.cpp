@@ -205,12 +205,14 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     const auto& vertices = list.vertices();
     const auto& indices = list.indices();
-    if (vertices.empty()) return;
+    const auto& rects = list.rects();
+    const auto& images = list.images();
+    if (list.commands().empty()) return;
     static_assert(sizeof(SDL_Vertex) == sizeof(DrawVertex));
     const SDL_Vertex* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
     bool clipped = false;
     for (const DrawCommand& cmd : list.commands()) {
-        if (cmd.indexCount <= 0) continue;
+        if (cmd.indexCount <= 0 && cmd.rectCount <= 0) continue;
         if (cmd.clipW > 0) {
             SDL_Rect r{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH};
             SDL_RenderSetClipRect(renderer, &r);
@@ -219,7 +221,31 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
             SDL_RenderSetClipRect(renderer, nullptr);
             clipped = false;
         }
-        SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v, static_cast<int>(vertices.size()),
+        SDL_SetRenderDrawBlendMode(renderer, cmd.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        if (cmd.kind == DrawCommand::Kind::Images) {
+            SDL_Texture* tex = textures.Get(cmd.texture);
+            int tw = 0, th = 0;
+            if (!tex || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) continue;
+            SDL_SetTextureColorMod(tex, cmd.r, cmd.g, cmd.b);
+            SDL_SetTextureAlphaMod(tex, cmd.a);
+            const DrawImage* img = images.data() + cmd.firstRect;
+            for (int i = 0; i < cmd.rectCount; ++i, ++img) {
+                const SDL_Rect src{static_cast<int>(img->u0 * tw + 0.5f), static_cast<int>(img->v0 * th + 0.5f),
+                                   static_cast<int>((img->u1 - img->u0) * tw + 0.5f),
+                                   static_cast<int>((img->v1 - img->v0) * th + 0.5f)};
+                const SDL_FRect dst{img->dst.x, img->dst.y, img->dst.w, img->dst.h};
+                SDL_RenderCopyF(renderer, tex, &src, &dst);
+            }
+            continue;
+        }
+        if (cmd.kind == DrawCommand::Kind::Rects) {
+            static_assert(sizeof(SDL_FRect) == sizeof(DrawRect));
+            SDL_SetRenderDrawColor(renderer, cmd.r, cmd.g, cmd.b, cmd.a);
+            SDL_RenderFillRectsF(renderer, reinterpret_cast<const SDL_FRect*>(rects.data() + cmd.firstRect),
+                                 cmd.rectCount);
+            continue;
+        }
+        SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v + cmd.firstVertex, cmd.vertexCount,
                            indices.data() + cmd.firstIndex, cmd.indexCount);
     }
     if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
@@ -297,7 +323,8 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
                                                              const std::string& fontPath,
                                                              std::string& error) {
     auto impl = std::make_unique<Impl>();
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    // The format of a window surface, so that blits take the same paths as in a window.
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     if (!impl->surface) {
         error = SDL_GetError();
         return nullptr;

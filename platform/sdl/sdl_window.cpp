@@ -328,6 +328,7 @@ void WindowBackend::PollInput() {
 void WindowBackend::Render() {
     Impl& m = *m_Impl;
     m.UpdateScreenSize();
+    m.drawList.spansForLargePolygons = m.software;
     m.frameRenderer.Build(m.drawList, *m.font, m.sprites.get());
     DrawToRenderer(m.renderer, m.drawList, *m.textures);
     ++m.frames;

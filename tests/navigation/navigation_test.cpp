@@ -126,6 +126,8 @@ TEST_F(NavigationTest, ObstacleAcrossTheRoadMakesThePathPartialAndRemovingItRest
     RunSeconds(6.0);
     EXPECT_LT(a->transform().position().x, 14.5f);
     EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathPartial);
+    // It gets right up to the end of the partial path, although that lies on an edge.
+    EXPECT_LT(a->remainingDistance(), 0.1f);
 
     wall->entity().SetActive(false);
     RunSeconds(0.5);
@@ -279,6 +281,16 @@ TEST_F(NavigationTest, CrowdGrowsBeyondItsFirstCapacity) {
     agents[0]->SetDestination({39, 0, 39});
     RunFrames(10);
     EXPECT_TRUE(agents[0]->hasPath());
+}
+
+TEST_F(NavigationTest, TrianglesNamingMissingVerticesAreSkippedAndTheRestIsBuilt) {
+    NavMeshSurface* s = Road(10.0f);
+    s->triangles.insert(s->triangles.end(), {0, 1, 99});
+    RunFrames(1);
+    EXPECT_EQ(log->Count(engine::LogLevel::Error, "triangle 2 names a vertex"), 1);
+    EXPECT_GT(nav().polygonCount(), 0);
+    NavMeshHit hit;
+    EXPECT_TRUE(engine::NavMesh::SamplePosition({5, 0, 0}, hit, 0.5f, -1));
 }
 
 }  // namespace

@@ -174,10 +174,15 @@ TEST_F(EffectsTest, WorldIsDrawnFarToNearOverFlatLayers) {
     ASSERT_FALSE(list.vertices().empty());
     // The first triangles are the ground, then the far box, the near box last; the ground
     // reaching behind the camera is clipped at the near plane, not dropped.
+    // The position in the list of the first triangle of that colour.
     auto firstIndexOf = [&](uint8_t r8, uint8_t g8, uint8_t b8) {
-        for (size_t i = 0; i < list.indices().size(); ++i) {
-            const DrawVertex& v = list.vertices()[static_cast<size_t>(list.indices()[i])];
-            if ((v.r > 0) == (r8 > 0) && (v.g > 0) == (g8 > 0) && (v.b > 0) == (b8 > 0)) return static_cast<int>(i);
+        int n = 0;
+        for (const DrawCommand& c : list.commands()) {
+            for (int i = 0; i < c.indexCount; ++i, ++n) {
+                const int idx = c.firstVertex + list.indices()[static_cast<size_t>(c.firstIndex + i)];
+                const DrawVertex& v = list.vertices()[static_cast<size_t>(idx)];
+                if ((v.r > 0) == (r8 > 0) && (v.g > 0) == (g8 > 0) && (v.b > 0) == (b8 > 0)) return n;
+            }
         }
         return -1;
     };

@@ -22,10 +22,13 @@ bool HaveXvfb() {
 }
 
 // Runs the game under a virtual display; answers its exit code and fills its error output.
+// The display has no GPU, so the game draws with the software renderer, as in the draw
+// benchmark; keeping the GL driver out also keeps its unloading from hiding leak reports.
 int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
     const fs::path err = dir / "stderr.txt";
     std::ostringstream cmd;
-    cmd << "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
+    cmd << "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
+           "LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
         << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' " << MERGETD_BINARY
         << " --data-dir " << (dir / "data").string() << " " << args << " 2>" << err.string() << " >/dev/null";
     const int rc = std::system(cmd.str().c_str());
@@ -47,7 +50,7 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
     mergetd::test::TempDir dir;
     const fs::path shot = dir.path() / "shot.png";
     std::string errors;
-    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 120", dir.path(), errors), 0) << errors;
+    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 720", dir.path(), errors), 0) << errors;
     sdl::RgbaImage img;
     std::string error;
     ASSERT_TRUE(sdl::LoadImageRgba(shot.string(), img, error)) << error;
@@ -66,6 +69,26 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
         for (int x = 12; x < 210; ++x)
             if (Near(img.At(x, y), 0xf4f1e8ff, 40)) ++glyphPixels;
     EXPECT_GT(glyphPixels, 80) << "no text in the overlay region";
+
+    // Agents (red walkers) on the grey road: red pixels with road right next to them.
+    auto isAgent = [](uint32_t c) {
+        const int r = c >> 24, g = (c >> 16) & 255, b = (c >> 8) & 255;
+        return r > 140 && g < 100 && b < 100;
+    };
+    auto isRoad = [](uint32_t c) {
+        const int r = c >> 24, g = (c >> 16) & 255, b = (c >> 8) & 255;
+        return std::abs(r - g) < 14 && std::abs(g - b) < 14 && r > 100 && r < 210;
+    };
+    int agentOnRoad = 0;
+    for (int y = 120; y < img.height - 4; ++y)
+        for (int x = 4; x < img.width - 4; ++x) {
+            if (!isAgent(img.At(x, y))) continue;
+            bool road = false;
+            for (int dy = -4; dy <= 4 && !road; ++dy)
+                for (int dx = -4; dx <= 4 && !road; ++dx) road = isRoad(img.At(x + dx, y + dy));
+            agentOnRoad += road;
+        }
+    EXPECT_GT(agentOnRoad, 10) << "no agent on the road";
 }
 
 TEST(WindowTest, AMissingFontIsAClearError) {

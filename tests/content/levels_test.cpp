@@ -1,0 +1,194 @@
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "agents/Agent.h"
+#include "agents/Node.h"
+#include "content/LevelCore.h"
+#include "level/LevelManager.h"
+#include "level/LevelWaveData.h"
+#include "level/WaveManager.h"
+#include "platform/core/resources.h"
+#include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
+#include "tests/support/fixture.h"
+
+using namespace TowerDefense;
+using Level::LevelState;
+
+namespace {
+
+class LevelsTest : public mergetd::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        content::RegisterScenes(*engine);
+    }
+    std::vector<Agents::Agent*> LiveAgents() const {
+        std::vector<Agents::Agent*> out;
+        engine->ForEachEntity([&](engine::Entity& e) {
+            if (e.activeInHierarchy())
+                if (auto* a = e.GetComponent<Agents::Agent>()) out.push_back(a);
+        });
+        return out;
+    }
+    // Runs until the condition holds or the time is up; answers whether it held.
+    template <typename F>
+    bool RunUntil(F condition, double seconds) {
+        const double end = engine->time() + seconds;
+        while (engine->time() < end) {
+            if (condition()) return true;
+            RunFrames(1);
+        }
+        return condition();
+    }
+};
+
+TEST_F(LevelsTest, TheShippedWaveTableCoversEveryLevelWithKnownAgentsAndRoutes) {
+    const auto text = engine::Resources::LoadText("data/levelwavedata");
+    ASSERT_TRUE(text);
+    std::map<int, Level::LevelWaveData> table;
+    Level::ParseLevelWaveData(*text, table);
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning, "Wave table"), 0);
+    ASSERT_EQ(table.size(), 100u);
+    const std::set<std::string> agents = {"Walker", "Runner", "Brute"};
+    int previousCount = 0;
+    for (int id = 0; id < 100; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(table.count(id));
+        const Level::LevelWaveData& r = table.at(id);
+        EXPECT_EQ(r.isFixedReward, id % 10 == 9 ? 1 : 0);
+        ASSERT_GT(r.AgentNum1, 0);
+        EXPECT_TRUE(agents.count(r.AgentName1));
+        EXPECT_GT(r.hp1, 0);
+        EXPECT_GT(r.speed1, 0);
+        EXPECT_TRUE(r.RouteIndex1 == 0 || r.RouteIndex1 == 1);
+        if (r.AgentNum2 > 0) {
+            EXPECT_TRUE(agents.count(r.AgentName2));
+            EXPECT_GT(r.hp2, 0);
+            EXPECT_TRUE(r.RouteIndex2 == 0 || r.RouteIndex2 == 1);
+        }
+        if (!r.isFixedReward) {
+            EXPECT_GE(r.AgentNum1, previousCount);
+            previousCount = r.AgentNum1;
+        }
+    }
+}
+
+TEST_F(LevelsTest, AgentsWalkLevel1ToTheHomeBaseAndTheLevelIsLostAndResumed) {
+    engine::Prefs().SetInt("m_level", 0);
+    engine->LoadScene("SampleScene");
+    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level1"; }, 2.5));
+    ASSERT_TRUE(RunUntil([&] { return !LiveAgents().empty(); }, 5.0));
+
+    // Spawned at a point of a start node's area (2 either side of the node).
+    Agents::Agent* first = LiveAgents().front();
+    const glm::vec3 at = first->transform().position();
+    EXPECT_NEAR(std::abs(at.x), 18.0f, 2.05f);
+    EXPECT_NEAR(at.z, 34.0f, 2.05f);
+
+    Level::LevelManager* level = Level::LevelManager::instance.get();
+    std::vector<LevelState> states;
+    level->levelStateChanged.Subscribe([&](LevelState, LevelState s) { states.push_back(s); });
+    std::set<std::string> visited;
+    const bool lost = RunUntil(
+        [&] {
+            for (Agents::Agent* a : LiveAgents())
+                if (a->m_CurrentNode) visited.insert(a->m_CurrentNode->entity().name);
+            return level->levelState == LevelState::Lose;
+        },
+        60.0);
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(visited.count("Node Crossing"));
+    EXPECT_TRUE(visited.count("Node Home"));
+    EXPECT_TRUE(LiveAgents().empty());
+    RunSeconds(3.1);
+    EXPECT_EQ(states.back(), LevelState::SpawningEnemies);
+    EXPECT_EQ(engine::Prefs().GetInt("m_level", -1), 0);  // 0 stays 0
+}
+
+TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen) {
+    engine::Prefs().SetInt("m_level", 49);
+    engine->LoadScene("SampleScene");
+    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level1"; }, 2.5));
+    GameManager* profile = GameManager::instance.get();
+    Level::WaveManager* waves = Level::LevelManager::instance->waveManager.get();
+
+    // Every agent of the boss row dies as soon as it appears.
+    const bool won = RunUntil(
+        [&] {
+            for (Agents::Agent* a : LiveAgents()) a->Kill();
+            return engine::Prefs().GetInt("m_level", -1) == 50;
+        },
+        30.0);
+    ASSERT_TRUE(won);
+    EXPECT_EQ(waves->m_CurrentIndex, 50);
+    EXPECT_EQ(engine->activeSceneName(), "Level1");
+
+    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level2"; }, 6.0));
+    // The profile came along; the new scene's waves start from the saved level number.
+    EXPECT_EQ(GameManager::instance.get(), profile);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            auto* lm = Level::LevelManager::instance.get();
+            return lm && lm->levelState == LevelState::SpawningEnemies;
+        },
+        3.0));
+    EXPECT_EQ(Level::LevelManager::instance->waveManager->m_CurrentIndex, 50);
+    EXPECT_EQ(Level::LevelManager::instance->waveManager->waves[0]->levelWaveData.id, 50);
+}
+
+struct HeadlessRun {
+    int status = -1;
+    std::vector<nlohmann::json> lines;
+};
+
+HeadlessRun RunHeadlessLevels(const std::string& args, const mergetd::test::TempDir& dir) {
+    const std::string report = (dir.path() / "report.jsonl").string();
+    const std::string command = std::string(MERGETD_BINARY) + " --headless --seed 5 --data-dir " +
+                                (dir.path() / "data").string() + " --report " + report + " " +
+                                args + " >/dev/null 2>&1";
+    HeadlessRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(nlohmann::json::parse(line));
+    return run;
+}
+
+TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
+    mergetd::test::TempDir dir;
+    const HeadlessRun run = RunHeadlessLevels("--levels 2 --start-level 6", dir);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    const int expectedLevels[] = {6, 5};
+    for (int i = 0; i < 2; ++i) {
+        const nlohmann::json& l = run.lines[i];
+        EXPECT_EQ(l["level"], expectedLevels[i]);
+        EXPECT_EQ(l["scene"], "Level1");
+        EXPECT_EQ(l["outcome"], "lose");
+        EXPECT_GT(l["agents_spawned"].get<int>(), 0);
+        EXPECT_EQ(l["agents_killed"], 0);
+        EXPECT_GT(l["game_seconds"].get<double>(), 5.0);
+    }
+    const nlohmann::json& totals = run.lines[2];
+    EXPECT_EQ(totals["event"], "totals");
+    EXPECT_EQ(totals["levels"], 2);
+    EXPECT_EQ(totals["losses"], 2);
+    EXPECT_EQ(totals["agents_spawned"], run.lines[0]["agents_spawned"].get<int>() +
+                                            run.lines[1]["agents_spawned"].get<int>());
+
+    // A start level of the second range opens the second level scene.
+    mergetd::test::TempDir other;
+    const HeadlessRun far = RunHeadlessLevels("--levels 1 --start-level 60", other);
+    ASSERT_EQ(far.status, 0);
+    ASSERT_EQ(far.lines.size(), 2u);
+    EXPECT_EQ(far.lines[0]["scene"], "Level2");
+    EXPECT_EQ(far.lines[0]["level"], 60);
+}
+
+}  // namespace
