@@ -5,9 +5,9 @@
 
 #include "app/Options.h"
 #include "content/LevelCore.h"
-#include "content/Weapons.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
+#include "content/Weapons.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -53,7 +53,8 @@ private:
         });
         if (lo.x > hi.x) {
             engine::Engine::instance().ForEachEntity([&](engine::Entity& e) {
-                if (e.activeInHierarchy() && e.GetComponent<engine::ShapeRenderer>()) grow(e.transform().position());
+                if (e.activeInHierarchy() && e.GetComponent<engine::ShapeRenderer>())
+                    grow(e.transform().position());
             });
         }
         if (lo.x > hi.x) lo = hi = glm::vec3(0.0f);
@@ -64,9 +65,11 @@ private:
         const float vFov = glm::radians(m_Camera->fieldOfView);
         const float hFov = 2.0f * std::atan(std::tan(vFov * 0.5f) * m_Camera->aspect());
         const float pitch = glm::radians(60.0f);
-        const float distance =
-            std::max(halfX / std::tan(hFov * 0.5f), halfZ * std::sin(pitch) / std::tan(vFov * 0.5f)) + 2.0f;
-        transform().SetPosition(centre + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * distance);
+        const float distance = std::max(halfX / std::tan(hFov * 0.5f),
+                                        halfZ * std::sin(pitch) / std::tan(vFov * 0.5f)) +
+                               2.0f;
+        transform().SetPosition(centre +
+                                glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * distance);
         transform().LookAt(centre);
     }
 

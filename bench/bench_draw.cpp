@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,20 +40,25 @@ void BuildWorld(Engine& eng, std::vector<Entity*>& agents) {
     };
     shape("Ground", ShapePrimitive::Quad, {0, 0, 0}, {30, 1, 44}, content::Palette::kGround);
     // A winding road of straight pieces with round nodes at the bends.
-    const glm::vec3 bends[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8}, {-8, 0, 8}, {-8, 0, -2}, {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
+    const glm::vec3 bends[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
+                               {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
     for (size_t i = 0; i + 1 < std::size(bends); ++i) {
         const glm::vec3 a = bends[i], b = bends[i + 1];
         const glm::vec3 mid = (a + b) * 0.5f;
         const glm::vec3 size(std::abs(b.x - a.x) + 2.4f, 1, std::abs(b.z - a.z) + 2.4f);
-        shape("Road", ShapePrimitive::Quad, mid + glm::vec3(0, 0.01f, 0), size, content::Palette::kRoad);
-        shape("Node", ShapePrimitive::Disc, a + glm::vec3(0, 0.02f, 0), {2.6f, 1, 2.6f}, content::Palette::kNode);
+        shape("Road", ShapePrimitive::Quad, mid + glm::vec3(0, 0.01f, 0), size,
+              content::Palette::kRoad);
+        shape("Node", ShapePrimitive::Disc, a + glm::vec3(0, 0.02f, 0), {2.6f, 1, 2.6f},
+              content::Palette::kNode);
     }
-    shape("HomeBase", ShapePrimitive::Cylinder, {0, 1, -12}, {3, 2, 3}, content::Palette::kHomeBase);
+    shape("HomeBase", ShapePrimitive::Cylinder, {0, 1, -12}, {3, 2, 3},
+          content::Palette::kHomeBase);
     for (int i = 0; i < 12; ++i)
-        shape("Tower", ShapePrimitive::Box, {-12.0f + 2.2f * static_cast<float>(i), 0.75f, -17}, {1.4f, 1.5f, 1.4f},
-              content::Palette::kTower);
+        shape("Tower", ShapePrimitive::Box, {-12.0f + 2.2f * static_cast<float>(i), 0.75f, -17},
+              {1.4f, 1.5f, 1.4f}, content::Palette::kTower);
     for (int i = 0; i < 300; ++i) {
-        Entity* a = shape("Agent", ShapePrimitive::Box, {0, 0.5f, 0}, {0.8f, 1, 0.8f}, content::Palette::kAgent);
+        Entity* a = shape("Agent", ShapePrimitive::Box, {0, 0.5f, 0}, {0.8f, 1, 0.8f},
+                          content::Palette::kAgent);
         Entity* head = a->CreateChild("Head");
         head->transform().SetLocalPosition({0, 0.8f, 0});
         auto* s = head->AddComponent<ShapeRenderer>();
@@ -77,7 +82,8 @@ void BuildWorld(Engine& eng, std::vector<Entity*>& agents) {
 
 // Places agent i along the road polyline at parameter t (0..1).
 glm::vec3 AlongRoad(float t) {
-    static const glm::vec3 pts[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8}, {-8, 0, 8}, {-8, 0, -2}, {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
+    static const glm::vec3 pts[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
+                                    {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
     const float segs = static_cast<float>(std::size(pts) - 1);
     const float f = std::fmod(t, 1.0f) * segs;
     const int i = std::min(static_cast<int>(f), static_cast<int>(segs) - 1);
@@ -91,25 +97,32 @@ void BuildCanvas() {
     top->AddComponent<Image>()->SetSprite("panel");
     const char* icons[] = {"coin", "gem", "material", "city"};
     for (int i = 0; i < 4; ++i) {
-        UiBuild::AddImage(*top, "Icon", {0, 0.5f}, {30.0f + 260 * i, 0}, {70, 70}, Color{}, icons[i]);
-        UiBuild::AddLabel(*top, "Amount", {0, 0.5f}, {110.0f + 260 * i, 0}, {150, 70}, std::to_string(12345 * (i + 1)), 40);
+        UiBuild::AddImage(*top, "Icon", {0, 0.5f}, {30.0f + 260 * i, 0}, {70, 70}, Color{},
+                          icons[i]);
+        UiBuild::AddLabel(*top, "Amount", {0, 0.5f}, {110.0f + 260 * i, 0}, {150, 70},
+                          std::to_string(12345 * (i + 1)), 40);
     }
     for (int i = 0; i < 6; ++i) {
-        Entity* item = UiBuild::Rect(*canvas, "PathItem", {0.5f, 1}, {-450.0f + 180 * i, -220}, {150, 150});
+        Entity* item =
+            UiBuild::Rect(*canvas, "PathItem", {0.5f, 1}, {-450.0f + 180 * i, -220}, {150, 150});
         item->AddComponent<Image>()->SetSprite(i == 2 ? "level" : (i == 5 ? "boss" : "lock"));
-        UiBuild::AddLabel(*item, "Level", {0.5f, 0}, {0, -30}, {150, 50}, "第" + std::to_string(40 + i) + "关", 34);
+        UiBuild::AddLabel(*item, "Level", {0.5f, 0}, {0, -30}, {150, 50},
+                          "第" + std::to_string(40 + i) + "关", 34);
     }
     const char* names[] = {"购买", "升级", "出售", "合成", "商店", "设置", "宝箱", "任务"};
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 5; ++col) {
-            Entity* b = UiBuild::Rect(*canvas, "Button", {0.5f, 0.5f}, {-420.0f + 210 * col, 470.0f - 150 * row}, {190, 120});
+            Entity* b = UiBuild::Rect(*canvas, "Button", {0.5f, 0.5f},
+                                      {-420.0f + 210 * col, 470.0f - 150 * row}, {190, 120});
             b->AddComponent<Image>()->SetSprite("button");
             b->AddComponent<Button>();
-            UiBuild::AddLabel(*b, "Text", {0.5f, 0.5f}, {0, 0}, {180, 100}, names[(row + col) % 8], 44);
+            UiBuild::AddLabel(*b, "Text", {0.5f, 0.5f}, {0, 0}, {180, 100}, names[(row + col) % 8],
+                              44);
         }
     Entity* bar = UiBuild::Rect(*canvas, "Bottom", {0.5f, 0}, {0, 0}, {1080, 260});
     bar->AddComponent<Image>()->SetSprite("panel");
-    auto* fill = UiBuild::AddImage(*bar, "Progress", {0.5f, 1}, {0, -40}, {900, 40}, content::Palette::kGold);
+    auto* fill = UiBuild::AddImage(*bar, "Progress", {0.5f, 1}, {0, -40}, {900, 40},
+                                   content::Palette::kGold);
     fill->type = Image::Type::Filled;
     fill->fillAmount = 0.62f;
     UiBuild::AddLabel(*bar, "Tip", {0.5f, 0.5f}, {0, -30}, {1000, 120},
@@ -137,7 +150,8 @@ void BM_DrawFrame(benchmark::State& state) {
     auto step = [&] {
         t += 0.0005f;
         for (size_t i = 0; i < agents.size(); ++i)
-            agents[i]->transform().SetPosition(AlongRoad(t + static_cast<float>(i) / 300.0f) + glm::vec3(0, 0.5f, 0));
+            agents[i]->transform().SetPosition(AlongRoad(t + static_cast<float>(i) / 300.0f) +
+                                               glm::vec3(0, 0.5f, 0));
         eng.RunFrame();  // particles, layout input
     };
     for (int i = 0; i < 30; ++i) {  // warm: glyphs rasterised, buffers grown
@@ -175,7 +189,8 @@ void BM_DrawFrame(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(list.triangleCount());
     state.counters["world_items"] = static_cast<double>(renderer.lastWorldItems());
     // Frames include the engine step, paused out of the timing but not out of this count.
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
     Fonts::SetCurrent(nullptr);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);

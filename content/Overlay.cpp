@@ -17,15 +17,17 @@ void DebugOverlay::OnCreate() {
     m_Canvas = GetComponent<engine::Canvas>();
     engine::Entity& root = entity();
     const glm::vec2 topLeft(0, 1);
-    engine::Entity* panel = engine::UiBuild::Rect(root, "OverlayPanel", topLeft, {24, -24}, {400, 196});
+    engine::Entity* panel =
+        engine::UiBuild::Rect(root, "OverlayPanel", topLeft, {24, -24}, {400, 196});
     auto* bg = panel->AddComponent<engine::Image>();
     bg->SetSprite("panel");
     bg->raycastTarget = false;  // a read-out must not swallow taps meant for the game
 
     auto line = [&](const char* name, float y, const std::string& icon) {
         if (!icon.empty()) {
-            auto* img = engine::UiBuild::AddImage(*panel, std::string(name) + "Icon", topLeft, {18, y},
-                                                  {44, 44}, engine::Color{1, 1, 1, 1}, icon);
+            auto* img =
+                engine::UiBuild::AddImage(*panel, std::string(name) + "Icon", topLeft, {18, y},
+                                          {44, 44}, engine::Color{1, 1, 1, 1}, icon);
             img->raycastTarget = false;
         }
         auto* l = engine::UiBuild::AddLabel(*panel, name, topLeft, {72, y + 4}, {310, 52}, "", 38,
@@ -47,7 +49,8 @@ bool DebugOverlay::shown() const {
 }
 
 void DebugOverlay::OnTick() {
-    if (engine::Input::GetKeyDown(engine::Key::F3) && m_Canvas) m_Canvas->SetEnabled(!m_Canvas->enabled());
+    if (engine::Input::GetKeyDown(engine::Key::F3) && m_Canvas)
+        m_Canvas->SetEnabled(!m_Canvas->enabled());
 
     const float dt = engine::Time::unscaledDeltaTime();
     m_FpsTime += dt;

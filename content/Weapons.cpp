@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agents/EffectDamagers.h"
+#include "content/Presentation.h"
 #include "health/DamageZone.h"
 #include "health/Damager.h"
 #include "health/HitscanAttack.h"
@@ -18,6 +19,7 @@
 #include "progression/GameManager.h"
 #include "towers/Affectors.h"
 #include "towers/Launchers.h"
+#include "towers/RandomAudioSource.h"
 #include "towers/SlowAffector.h"
 #include "towers/Targetter.h"
 #include "towers/Tower.h"
@@ -291,6 +293,13 @@ void PlaceTower(Kind kind, const glm::vec3& at, const glm::vec3& facing) {
             level->AddComponent<Launch::SuperTowerLauncher>();
             break;
     }
+    // Each shot makes the synthesized zap, quietly, on the tower's own source.
+    auto* voice = level->AddComponent<engine::AudioSource>();
+    voice->volume = 0.35f;
+    auto* shotSound = level->AddComponent<TowerDefense::Towers::RandomAudioSource>();
+    shotSound->clips.weightedItems.push_back({Sound("shot"), 1});
+    shotSound->m_Source = voice;
+    attack->randomAudioSource = shotSound;
     auto* setUp = towerEntity->AddComponent<DemoTowerSetUp>();
     setUp->tower = tower;
     setUp->attack = attack;

@@ -71,7 +71,8 @@ void ClipPose::Apply(Entity& entity, const AnimationClip& clip, float time) {
         m_Captured = true;
     }
     const float ct = ClipTime(clip, time);
-    if (!clip.position.empty()) t.SetLocalPosition(m_Position + Sample(clip.position, ct, glm::vec3(0.0f)));
+    if (!clip.position.empty())
+        t.SetLocalPosition(m_Position + Sample(clip.position, ct, glm::vec3(0.0f)));
     if (!clip.scale.empty()) t.SetLocalScale(m_Scale * Sample(clip.scale, ct, glm::vec3(1.0f)));
     if (!clip.rotation.empty())
         t.SetLocalRotation(m_Rotation *
@@ -140,7 +141,8 @@ float Animator::GetFloat(const std::string& name) const {
     return v ? v->f : 0;
 }
 void Animator::SetInteger(const std::string& name, int value) {
-    if (Value* v = Param(name, AnimatorController::ParamType::Int)) v->f = static_cast<float>(value);
+    if (Value* v = Param(name, AnimatorController::ParamType::Int))
+        v->f = static_cast<float>(value);
 }
 int Animator::GetInteger(const std::string& name) const {
     const Value* v = Param(name);
@@ -202,12 +204,24 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
         const float f = v ? v->f : 0;
         bool ok = false;
         switch (c.mode) {
-            case M::If: ok = f != 0; break;
-            case M::IfNot: ok = f == 0; break;
-            case M::Greater: ok = f > c.threshold; break;
-            case M::Less: ok = f < c.threshold; break;
-            case M::Equals: ok = f == c.threshold; break;
-            case M::NotEqual: ok = f != c.threshold; break;
+            case M::If:
+                ok = f != 0;
+                break;
+            case M::IfNot:
+                ok = f == 0;
+                break;
+            case M::Greater:
+                ok = f > c.threshold;
+                break;
+            case M::Less:
+                ok = f < c.threshold;
+                break;
+            case M::Equals:
+                ok = f == c.threshold;
+                break;
+            case M::NotEqual:
+                ok = f != c.threshold;
+                break;
         }
         if (!ok) return false;
     }
@@ -251,7 +265,8 @@ void Animator::Update(float dt) {
     const float before = m_Time;
     m_Time += dt * speed * s->speed;
     if (s->clip) {
-        PassEvents(*s->clip, before, m_Time, [this](const std::string& n) { onAnimationEvent.Raise(n); });
+        PassEvents(*s->clip, before, m_Time,
+                   [this](const std::string& n) { onAnimationEvent.Raise(n); });
         m_Pose.Apply(entity(), *s->clip, m_Time);
     }
 }

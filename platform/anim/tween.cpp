@@ -12,34 +12,62 @@ float EaseValue(Ease ease, float t) {
     using E = tweeny::easing;
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-        case Ease::Linear: return E::linear.run(t, 0.0f, 1.0f);
-        case Ease::QuadIn: return E::quadraticIn.run(t, 0.0f, 1.0f);
-        case Ease::QuadOut: return E::quadraticOut.run(t, 0.0f, 1.0f);
-        case Ease::QuadInOut: return E::quadraticInOut.run(t, 0.0f, 1.0f);
-        case Ease::CubicIn: return E::cubicIn.run(t, 0.0f, 1.0f);
-        case Ease::CubicOut: return E::cubicOut.run(t, 0.0f, 1.0f);
-        case Ease::CubicInOut: return E::cubicInOut.run(t, 0.0f, 1.0f);
-        case Ease::QuartIn: return E::quarticIn.run(t, 0.0f, 1.0f);
-        case Ease::QuartOut: return E::quarticOut.run(t, 0.0f, 1.0f);
-        case Ease::QuartInOut: return E::quarticInOut.run(t, 0.0f, 1.0f);
-        case Ease::SineIn: return E::sinusoidalIn.run(t, 0.0f, 1.0f);
-        case Ease::SineOut: return E::sinusoidalOut.run(t, 0.0f, 1.0f);
-        case Ease::SineInOut: return E::sinusoidalInOut.run(t, 0.0f, 1.0f);
-        case Ease::ExpoIn: return E::exponentialIn.run(t, 0.0f, 1.0f);
-        case Ease::ExpoOut: return E::exponentialOut.run(t, 0.0f, 1.0f);
-        case Ease::ExpoInOut: return E::exponentialInOut.run(t, 0.0f, 1.0f);
-        case Ease::CircIn: return E::circularIn.run(t, 0.0f, 1.0f);
-        case Ease::CircOut: return E::circularOut.run(t, 0.0f, 1.0f);
-        case Ease::CircInOut: return E::circularInOut.run(t, 0.0f, 1.0f);
-        case Ease::BackIn: return E::backIn.run(t, 0.0f, 1.0f);
-        case Ease::BackOut: return E::backOut.run(t, 0.0f, 1.0f);
-        case Ease::BackInOut: return E::backInOut.run(t, 0.0f, 1.0f);
-        case Ease::ElasticIn: return E::elasticIn.run(t, 0.0f, 1.0f);
-        case Ease::ElasticOut: return E::elasticOut.run(t, 0.0f, 1.0f);
-        case Ease::ElasticInOut: return E::elasticInOut.run(t, 0.0f, 1.0f);
-        case Ease::BounceIn: return E::bounceIn.run(t, 0.0f, 1.0f);
-        case Ease::BounceOut: return E::bounceOut.run(t, 0.0f, 1.0f);
-        case Ease::BounceInOut: return E::bounceInOut.run(t, 0.0f, 1.0f);
+        case Ease::Linear:
+            return E::linear.run(t, 0.0f, 1.0f);
+        case Ease::QuadIn:
+            return E::quadraticIn.run(t, 0.0f, 1.0f);
+        case Ease::QuadOut:
+            return E::quadraticOut.run(t, 0.0f, 1.0f);
+        case Ease::QuadInOut:
+            return E::quadraticInOut.run(t, 0.0f, 1.0f);
+        case Ease::CubicIn:
+            return E::cubicIn.run(t, 0.0f, 1.0f);
+        case Ease::CubicOut:
+            return E::cubicOut.run(t, 0.0f, 1.0f);
+        case Ease::CubicInOut:
+            return E::cubicInOut.run(t, 0.0f, 1.0f);
+        case Ease::QuartIn:
+            return E::quarticIn.run(t, 0.0f, 1.0f);
+        case Ease::QuartOut:
+            return E::quarticOut.run(t, 0.0f, 1.0f);
+        case Ease::QuartInOut:
+            return E::quarticInOut.run(t, 0.0f, 1.0f);
+        case Ease::SineIn:
+            return E::sinusoidalIn.run(t, 0.0f, 1.0f);
+        case Ease::SineOut:
+            return E::sinusoidalOut.run(t, 0.0f, 1.0f);
+        case Ease::SineInOut:
+            return E::sinusoidalInOut.run(t, 0.0f, 1.0f);
+        case Ease::ExpoIn:
+            return E::exponentialIn.run(t, 0.0f, 1.0f);
+        case Ease::ExpoOut:
+            return E::exponentialOut.run(t, 0.0f, 1.0f);
+        case Ease::ExpoInOut:
+            return E::exponentialInOut.run(t, 0.0f, 1.0f);
+        case Ease::CircIn:
+            return E::circularIn.run(t, 0.0f, 1.0f);
+        case Ease::CircOut:
+            return E::circularOut.run(t, 0.0f, 1.0f);
+        case Ease::CircInOut:
+            return E::circularInOut.run(t, 0.0f, 1.0f);
+        case Ease::BackIn:
+            return E::backIn.run(t, 0.0f, 1.0f);
+        case Ease::BackOut:
+            return E::backOut.run(t, 0.0f, 1.0f);
+        case Ease::BackInOut:
+            return E::backInOut.run(t, 0.0f, 1.0f);
+        case Ease::ElasticIn:
+            return E::elasticIn.run(t, 0.0f, 1.0f);
+        case Ease::ElasticOut:
+            return E::elasticOut.run(t, 0.0f, 1.0f);
+        case Ease::ElasticInOut:
+            return E::elasticInOut.run(t, 0.0f, 1.0f);
+        case Ease::BounceIn:
+            return E::bounceIn.run(t, 0.0f, 1.0f);
+        case Ease::BounceOut:
+            return E::bounceOut.run(t, 0.0f, 1.0f);
+        case Ease::BounceInOut:
+            return E::bounceInOut.run(t, 0.0f, 1.0f);
     }
     return t;
 }
@@ -123,12 +151,18 @@ TweenHandle TweenSystem::Start(Kind kind, Object* target, glm::vec3 to, float se
 glm::vec3 TweenSystem::Read(const Tween& t) const {
     Object* o = t.target.get();
     switch (t.kind) {
-        case Kind::Position: return static_cast<Transform*>(o)->position();
-        case Kind::LocalPosition: return static_cast<Transform*>(o)->localPosition();
-        case Kind::LocalScale: return static_cast<Transform*>(o)->localScale();
-        case Kind::RectPosition: return glm::vec3(static_cast<UiRect*>(o)->position, 0);
-        case Kind::RectSize: return glm::vec3(static_cast<UiRect*>(o)->size, 0);
-        case Kind::Value: return t.from;
+        case Kind::Position:
+            return static_cast<Transform*>(o)->position();
+        case Kind::LocalPosition:
+            return static_cast<Transform*>(o)->localPosition();
+        case Kind::LocalScale:
+            return static_cast<Transform*>(o)->localScale();
+        case Kind::RectPosition:
+            return glm::vec3(static_cast<UiRect*>(o)->position, 0);
+        case Kind::RectSize:
+            return glm::vec3(static_cast<UiRect*>(o)->size, 0);
+        case Kind::Value:
+            return t.from;
     }
     return t.from;
 }
@@ -137,11 +171,21 @@ void TweenSystem::Apply(Tween& t, float e) {
     const glm::vec3 v = t.from + (t.to - t.from) * e;
     Object* o = t.target.get();
     switch (t.kind) {
-        case Kind::Position: static_cast<Transform*>(o)->SetPosition(v); break;
-        case Kind::LocalPosition: static_cast<Transform*>(o)->SetLocalPosition(v); break;
-        case Kind::LocalScale: static_cast<Transform*>(o)->SetLocalScale(v); break;
-        case Kind::RectPosition: static_cast<UiRect*>(o)->position = glm::vec2(v); break;
-        case Kind::RectSize: static_cast<UiRect*>(o)->size = glm::vec2(v); break;
+        case Kind::Position:
+            static_cast<Transform*>(o)->SetPosition(v);
+            break;
+        case Kind::LocalPosition:
+            static_cast<Transform*>(o)->SetLocalPosition(v);
+            break;
+        case Kind::LocalScale:
+            static_cast<Transform*>(o)->SetLocalScale(v);
+            break;
+        case Kind::RectPosition:
+            static_cast<UiRect*>(o)->position = glm::vec2(v);
+            break;
+        case Kind::RectSize:
+            static_cast<UiRect*>(o)->size = glm::vec2(v);
+            break;
         case Kind::Value:
             if (t.onValue) t.onValue(v.x);
             break;
@@ -162,12 +206,23 @@ void TweenSystem::Finish(Tween& t, bool runCallback) {
         // Exactly the end value, whatever the curve's rounding.
         Object* o = t.target.get();
         switch (t.kind) {
-            case Kind::Position: static_cast<Transform*>(o)->SetPosition(t.to); break;
-            case Kind::LocalPosition: static_cast<Transform*>(o)->SetLocalPosition(t.to); break;
-            case Kind::LocalScale: static_cast<Transform*>(o)->SetLocalScale(t.to); break;
-            case Kind::RectPosition: static_cast<UiRect*>(o)->position = glm::vec2(t.to); break;
-            case Kind::RectSize: static_cast<UiRect*>(o)->size = glm::vec2(t.to); break;
-            default: break;
+            case Kind::Position:
+                static_cast<Transform*>(o)->SetPosition(t.to);
+                break;
+            case Kind::LocalPosition:
+                static_cast<Transform*>(o)->SetLocalPosition(t.to);
+                break;
+            case Kind::LocalScale:
+                static_cast<Transform*>(o)->SetLocalScale(t.to);
+                break;
+            case Kind::RectPosition:
+                static_cast<UiRect*>(o)->position = glm::vec2(t.to);
+                break;
+            case Kind::RectSize:
+                static_cast<UiRect*>(o)->size = glm::vec2(t.to);
+                break;
+            default:
+                break;
         }
     } else if (t.onValue) {
         t.onValue(t.to.x);

@@ -25,9 +25,15 @@ std::shared_ptr<AudioClip> Make(const std::string& name, const std::vector<Tone>
             phase -= std::floor(phase);
             float v = 0;
             switch (t.wave) {
-                case Wave::Sine: v = static_cast<float>(std::sin(phase * 6.283185307179586)); break;
-                case Wave::Square: v = phase < 0.5 ? 0.7f : -0.7f; break;
-                case Wave::Triangle: v = static_cast<float>(4 * std::abs(phase - 0.5) - 1); break;
+                case Wave::Sine:
+                    v = static_cast<float>(std::sin(phase * 6.283185307179586));
+                    break;
+                case Wave::Square:
+                    v = phase < 0.5 ? 0.7f : -0.7f;
+                    break;
+                case Wave::Triangle:
+                    v = static_cast<float>(4 * std::abs(phase - 0.5) - 1);
+                    break;
                 case Wave::Noise:
                     rng ^= rng << 13;
                     rng ^= rng >> 17;
@@ -132,7 +138,8 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
     if (Engine::exists())
-        if (AudioSystem* s = Engine::instance().FindService<AudioSystem>()) s->StopSource(*this, true);
+        if (AudioSystem* s = Engine::instance().FindService<AudioSystem>())
+            s->StopSource(*this, true);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {

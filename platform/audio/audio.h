@@ -17,8 +17,9 @@ struct AudioClip {
     std::string file;  // when loaded from assets/ (the window backend decodes it)
     float lengthSeconds = 0;
     float length() const {
-        return !samples.empty() ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate)
-                                : lengthSeconds;
+        return !samples.empty()
+                   ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate)
+                   : lengthSeconds;
     }
     // Unique per clip for the run: devices key their converted copies by it.
     const uint64_t id = NextId();
@@ -119,7 +120,8 @@ public:
     void SetDevice(IAudioDevice* device) { m_Device = device; }
     IAudioDevice* device() const { return m_Device; }
 
-    int Play(AudioSource& source, std::shared_ptr<const AudioClip> clip, bool loop, float volumeScale, bool oneShot);
+    int Play(AudioSource& source, std::shared_ptr<const AudioClip> clip, bool loop,
+             float volumeScale, bool oneShot);
     void StopSource(const AudioSource& source, bool oneShotsToo);
     bool IsPlaying(const AudioSource& source) const;
     float Time(const AudioSource& source) const;
@@ -142,7 +144,9 @@ private:
 
 namespace Audio {
 AudioSystem& system();
-inline AudioMixer& mixer() { return system().mixer; }
+inline AudioMixer& mixer() {
+    return system().mixer;
+}
 }  // namespace Audio
 
 }  // namespace engine

@@ -83,8 +83,8 @@ void InputSystem::EnsurePolled() {
     m_Deferred.clear();
     for (const InputEvent& e : m_Queue) {
         const int channel = Channel(e);
-        const bool blocked =
-            channel != 0 && std::find(m_Blocked.begin(), m_Blocked.end(), channel) != m_Blocked.end();
+        const bool blocked = channel != 0 && std::find(m_Blocked.begin(), m_Blocked.end(),
+                                                       channel) != m_Blocked.end();
         if (blocked || !Apply(e)) {
             if (channel != 0 && !blocked) m_Blocked.push_back(channel);
             m_Deferred.push_back(e);
@@ -97,13 +97,17 @@ void InputSystem::EnsurePolled() {
 int InputSystem::Channel(const InputEvent& e) {
     using K = InputEvent::Kind;
     switch (e.kind) {
-        case K::MouseButton: return 1 + e.id;
-        case K::KeyChange: return 100 + e.id;
+        case K::MouseButton:
+            return 1 + e.id;
+        case K::KeyChange:
+            return 100 + e.id;
         case K::TouchDown:
         case K::TouchMove:
         case K::TouchUp:
-        case K::TouchCancel: return 1000 + e.id;
-        default: return 0;
+        case K::TouchCancel:
+            return 1000 + e.id;
+        default:
+            return 0;
     }
 }
 

@@ -23,12 +23,67 @@ struct Touch {
 // offset from A or Alpha0.
 enum class Key : uint16_t {
     None = 0,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Escape, Space, Return, Backspace, Tab,
-    LeftArrow, RightArrow, UpArrow, DownArrow,
-    LeftShift, RightShift, LeftControl, RightControl,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Escape,
+    Space,
+    Return,
+    Backspace,
+    Tab,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 
@@ -37,7 +92,16 @@ constexpr int kMouseButtons = 3;  // 0 left, 1 right, 2 middle
 // Raw input as a backend (or a test) reports it; applied in order at the next frame's input
 // poll.
 struct InputEvent {
-    enum class Kind : uint8_t { MouseMove, MouseButton, Wheel, KeyChange, TouchDown, TouchMove, TouchUp, TouchCancel };
+    enum class Kind : uint8_t {
+        MouseMove,
+        MouseButton,
+        Wheel,
+        KeyChange,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        TouchCancel
+    };
     Kind kind = Kind::MouseMove;
     int id = 0;  // mouse button, key or finger id
     bool down = false;
@@ -114,21 +178,49 @@ private:
 // Game-side reading of this frame's input (the engine's input service).
 namespace Input {
 InputSystem& system();
-inline const std::vector<Touch>& touches() { return system().touches(); }
-inline int touchCount() { return static_cast<int>(system().touches().size()); }
-inline const Touch& GetTouch(int i) { return system().touches()[static_cast<size_t>(i)]; }
-inline glm::vec2 mousePosition() { return system().mousePosition(); }
-inline bool mousePresent() { return system().mousePresent; }
-inline bool GetMouseButton(int b) { return system().mouseButton(b); }
-inline bool GetMouseButtonDown(int b) { return system().mouseButtonDown(b); }
-inline bool GetMouseButtonUp(int b) { return system().mouseButtonUp(b); }
+inline const std::vector<Touch>& touches() {
+    return system().touches();
+}
+inline int touchCount() {
+    return static_cast<int>(system().touches().size());
+}
+inline const Touch& GetTouch(int i) {
+    return system().touches()[static_cast<size_t>(i)];
+}
+inline glm::vec2 mousePosition() {
+    return system().mousePosition();
+}
+inline bool mousePresent() {
+    return system().mousePresent;
+}
+inline bool GetMouseButton(int b) {
+    return system().mouseButton(b);
+}
+inline bool GetMouseButtonDown(int b) {
+    return system().mouseButtonDown(b);
+}
+inline bool GetMouseButtonUp(int b) {
+    return system().mouseButtonUp(b);
+}
 // The wheel axis of this frame (positive away from the user).
-inline float mouseScrollDelta() { return system().wheel(); }
-inline bool GetKey(Key k) { return system().key(k); }
-inline bool GetKeyDown(Key k) { return system().keyDown(k); }
-inline bool GetKeyUp(Key k) { return system().keyUp(k); }
-inline bool anyKey() { return system().anyKey(); }
-inline bool anyKeyDown() { return system().anyKeyDown(); }
+inline float mouseScrollDelta() {
+    return system().wheel();
+}
+inline bool GetKey(Key k) {
+    return system().key(k);
+}
+inline bool GetKeyDown(Key k) {
+    return system().keyDown(k);
+}
+inline bool GetKeyUp(Key k) {
+    return system().keyUp(k);
+}
+inline bool anyKey() {
+    return system().anyKey();
+}
+inline bool anyKeyDown() {
+    return system().anyKeyDown();
+}
 }  // namespace Input
 
 }  // namespace engine

@@ -44,7 +44,9 @@ public:
         float focal;  // pixels per unit at distance 1 (vertical)
         float halfWidth, halfHeight;
         float nearPlane, farPlane;
-        glm::vec3 ToCamera(const glm::vec3& world) const { return inverseRotation * (world - position); }
+        glm::vec3 ToCamera(const glm::vec3& world) const {
+            return inverseRotation * (world - position);
+        }
         glm::vec2 Project(const glm::vec3& cam) const {
             return glm::vec2(halfWidth + cam.x * focal / cam.z, halfHeight + cam.y * focal / cam.z);
         }

@@ -49,8 +49,9 @@ DrawCommand& DrawList::Current(bool blend) {
     blend = blend || m_Texture != 0;
     if (!m_Commands.empty()) {
         DrawCommand& c = m_Commands.back();
-        if (c.kind == DrawCommand::Kind::Triangles && c.texture == m_Texture && c.clipX == m_ClipX && c.clipY == m_ClipY &&
-            c.clipW == m_ClipW && c.clipH == m_ClipH && c.blend == blend)
+        if (c.kind == DrawCommand::Kind::Triangles && c.texture == m_Texture &&
+            c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW && c.clipH == m_ClipH &&
+            c.blend == blend)
             return c;
     }
     DrawCommand c;
@@ -97,18 +98,21 @@ void DrawList::Quad(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 d, Color ca
 }
 
 DrawCommand& DrawList::Run(DrawCommand::Kind kind, const Color& color) {
-    const uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b), a = Channel(color.a);
+    const uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b),
+                  a = Channel(color.a);
     const int texture = kind == DrawCommand::Kind::Images ? m_Texture : 0;
     if (!m_Commands.empty()) {
         DrawCommand& c = m_Commands.back();
-        if (c.kind == kind && c.texture == texture && c.r == r && c.g == g && c.b == b && c.a == a &&
-            c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW && c.clipH == m_ClipH)
+        if (c.kind == kind && c.texture == texture && c.r == r && c.g == g && c.b == b &&
+            c.a == a && c.clipX == m_ClipX && c.clipY == m_ClipY && c.clipW == m_ClipW &&
+            c.clipH == m_ClipH)
             return c;
     }
     DrawCommand c;
     c.kind = kind;
     c.texture = texture;
-    c.firstRect = static_cast<int>(kind == DrawCommand::Kind::Images ? m_Images.size() : m_Rects.size());
+    c.firstRect =
+        static_cast<int>(kind == DrawCommand::Kind::Images ? m_Images.size() : m_Rects.size());
     c.firstIndex = static_cast<int>(m_Indices.size());
     c.firstVertex = static_cast<int>(m_Vertices.size());
     c.r = r;
@@ -139,7 +143,8 @@ void DrawList::TexturedRect(float x, float y, float w, float h, float u0, float 
                             float v1, Color color) {
     if (color.a <= 0 || w <= 0 || h <= 0) return;
     DrawCommand& cmd = Run(DrawCommand::Kind::Images, color);
-    m_Images.push_back(DrawImage{u0, v0, u1, v1, DrawRect{x, static_cast<float>(m_Height) - (y + h), w, h}});
+    m_Images.push_back(
+        DrawImage{u0, v0, u1, v1, DrawRect{x, static_cast<float>(m_Height) - (y + h), w, h}});
     ++cmd.rectCount;
 }
 
@@ -171,7 +176,8 @@ void DrawList::ConvexPolygon(const glm::vec2* points, size_t count, Color color)
                         xr = std::max(xr, x);
                     }
                 }
-                const float l = std::max(0.0f, std::round(xl)), r = std::min(static_cast<float>(m_Width), std::round(xr));
+                const float l = std::max(0.0f, std::round(xl)),
+                            r = std::min(static_cast<float>(m_Width), std::round(xr));
                 if (r <= l) continue;
                 if (!cmd) cmd = &Run(DrawCommand::Kind::Rects, color);
                 // Rows given bottom-up here; the stored rectangle is top-down like the rest.

@@ -188,7 +188,8 @@ void PresentationSystem::StepList(std::vector<Ref<T>>& list, F&& step) {
 }
 
 void PresentationSystem::PresentationUpdate(float dt, float unscaledDt) {
-    StepList(m_Particles, [&](ParticleSystem& p) { p.Simulate(p.useUnscaledTime ? unscaledDt : dt); });
+    StepList(m_Particles,
+             [&](ParticleSystem& p) { p.Simulate(p.useUnscaledTime ? unscaledDt : dt); });
     StepList(m_Trails, [&](TrailRenderer& t) { t.Simulate(dt); });
     StepList(m_Animators, [&](Animator& a) { a.Update(a.useUnscaledTime ? unscaledDt : dt); });
     StepList(m_Players, [&](AnimationPlayer& a) { a.Update(a.useUnscaledTime ? unscaledDt : dt); });

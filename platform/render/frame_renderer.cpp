@@ -57,7 +57,9 @@ void ClipAxis(const std::vector<glm::vec2>& in, int axis, float limit, bool keep
               std::vector<glm::vec2>& out) {
     out.clear();
     const size_t n = in.size();
-    auto inside = [&](const glm::vec2& p) { return keepBelow ? p[axis] <= limit : p[axis] >= limit; };
+    auto inside = [&](const glm::vec2& p) {
+        return keepBelow ? p[axis] <= limit : p[axis] >= limit;
+    };
     for (size_t i = 0; i < n; ++i) {
         const glm::vec2& a = in[i];
         const glm::vec2& b = in[(i + 1) % n];
@@ -85,21 +87,25 @@ void ShapeOutline(Sprite::Shape shape, float cornerRadius, float x, float y, flo
             break;
         }
         case Sprite::Shape::Diamond:
-            out = {{x + w * 0.5f, y}, {x + w, y + h * 0.5f}, {x + w * 0.5f, y + h}, {x, y + h * 0.5f}};
+            out = {
+                {x + w * 0.5f, y}, {x + w, y + h * 0.5f}, {x + w * 0.5f, y + h}, {x, y + h * 0.5f}};
             break;
         case Sprite::Shape::RoundedRect: {
-            const float r = std::min(std::min(w, h) * 0.5f, std::max(0.0f, cornerRadius) * std::min(w, h));
+            const float r =
+                std::min(std::min(w, h) * 0.5f, std::max(0.0f, cornerRadius) * std::min(w, h));
             if (r < 0.5f) {
                 out = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
                 break;
             }
-            const glm::vec2 centres[4] = {{x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
+            const glm::vec2 centres[4] = {
+                {x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
             const int seg = 5;
             for (int c = 0; c < 4; ++c) {
                 const float a0 = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(c);
                 for (int i = 0; i <= seg; ++i) {
                     const float a = a0 + kPi * 0.5f * static_cast<float>(i) / seg;
-                    out.emplace_back(centres[c].x + std::cos(a) * r, centres[c].y + std::sin(a) * r);
+                    out.emplace_back(centres[c].x + std::cos(a) * r,
+                                     centres[c].y + std::sin(a) * r);
                 }
             }
             break;
@@ -194,15 +200,16 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 const float thickness = std::abs(scale.y);
                 // Flat things (ground, roads, pads, rings) are layers on the floor: drawn first,
                 // lowest top surface first, whatever their distance.
-                const bool flat = s->primitive == ShapePrimitive::Quad ||
-                                  s->primitive == ShapePrimitive::Disc ||
-                                  thickness < 0.25f * std::min(std::abs(scale.x), std::abs(scale.z));
+                const bool flat =
+                    s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc ||
+                    thickness < 0.25f * std::min(std::abs(scale.x), std::abs(scale.z));
                 if (flat) {
                     pass = 0;
                     // A plane lying on a slab's top surface goes over it.
-                    height = s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc
-                                 ? at.y + 0.002f
-                                 : at.y + thickness * 0.5f;
+                    height =
+                        s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc
+                            ? at.y + 0.002f
+                            : at.y + thickness * 0.5f;
                 } else {
                     height = at.y;
                 }
@@ -224,7 +231,8 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 pass = 0;
                 // Just over the floor it was authored on, under the pads and rings lying there.
                 float top = -1e9f;
-                for (const glm::vec3& p : nav->vertices) top = std::max(top, e.transform().TransformPoint(p).y);
+                for (const glm::vec3& p : nav->vertices)
+                    top = std::max(top, e.transform().TransformPoint(p).y);
                 height = top + 0.001f;
             }
             if (kind < 0) continue;
@@ -249,12 +257,24 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
         // The ground layers of hooks sit under flat shapes above height 0 and over the base.
         if (!hooksDone && (it.pass > 0 || it.height > 0.001f)) runHooks();
         switch (it.kind) {
-            case kShape: DrawShape(out, v, *static_cast<ShapeRenderer*>(it.component)); break;
-            case kParticles: DrawParticles(out, v, *static_cast<ParticleSystem*>(it.component)); break;
-            case kTrail: DrawTrail(out, v, *static_cast<TrailRenderer*>(it.component)); break;
-            case kLabel: DrawLabel(out, font, v, *static_cast<WorldLabel*>(it.component)); break;
-            case kBar: DrawBar(out, v, *static_cast<WorldBar*>(it.component)); break;
-            case kWalkable: DrawWalkable(out, v, *static_cast<NavMeshSurface*>(it.component)); break;
+            case kShape:
+                DrawShape(out, v, *static_cast<ShapeRenderer*>(it.component));
+                break;
+            case kParticles:
+                DrawParticles(out, v, *static_cast<ParticleSystem*>(it.component));
+                break;
+            case kTrail:
+                DrawTrail(out, v, *static_cast<TrailRenderer*>(it.component));
+                break;
+            case kLabel:
+                DrawLabel(out, font, v, *static_cast<WorldLabel*>(it.component));
+                break;
+            case kBar:
+                DrawBar(out, v, *static_cast<WorldBar*>(it.component));
+                break;
+            case kWalkable:
+                DrawWalkable(out, v, *static_cast<NavMeshSurface*>(it.component));
+                break;
         }
     }
     runHooks();
@@ -267,12 +287,15 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
     const glm::mat3 N = glm::transpose(glm::inverse(glm::mat3(M)));
     auto world = [&](float x, float y, float z) { return glm::vec3(M * glm::vec4(x, y, z, 1.0f)); };
     auto normal = [&](float x, float y, float z) { return glm::normalize(N * glm::vec3(x, y, z)); };
-    auto facing = [&](const glm::vec3& n, const glm::vec3& p) { return glm::dot(n, p - v.position) < 0; };
+    auto facing = [&](const glm::vec3& n, const glm::vec3& p) {
+        return glm::dot(n, p - v.position) < 0;
+    };
     const Color base = s.color;
 
     switch (s.primitive) {
         case ShapePrimitive::Box: {
-            static const float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            static const float kFaces[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                               {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
             for (const auto& f : kFaces) {
                 const glm::vec3 n(f[0], f[1], f[2]);
                 // Two axes spanning the face.
@@ -280,10 +303,14 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
                 const glm::vec3 w = glm::cross(n, u);
                 const glm::vec3 c = n * 0.5f;
                 const glm::vec3 corners[4] = {
-                    world((c - u * 0.5f - w * 0.5f).x, (c - u * 0.5f - w * 0.5f).y, (c - u * 0.5f - w * 0.5f).z),
-                    world((c + u * 0.5f - w * 0.5f).x, (c + u * 0.5f - w * 0.5f).y, (c + u * 0.5f - w * 0.5f).z),
-                    world((c + u * 0.5f + w * 0.5f).x, (c + u * 0.5f + w * 0.5f).y, (c + u * 0.5f + w * 0.5f).z),
-                    world((c - u * 0.5f + w * 0.5f).x, (c - u * 0.5f + w * 0.5f).y, (c - u * 0.5f + w * 0.5f).z)};
+                    world((c - u * 0.5f - w * 0.5f).x, (c - u * 0.5f - w * 0.5f).y,
+                          (c - u * 0.5f - w * 0.5f).z),
+                    world((c + u * 0.5f - w * 0.5f).x, (c + u * 0.5f - w * 0.5f).y,
+                          (c + u * 0.5f - w * 0.5f).z),
+                    world((c + u * 0.5f + w * 0.5f).x, (c + u * 0.5f + w * 0.5f).y,
+                          (c + u * 0.5f + w * 0.5f).z),
+                    world((c - u * 0.5f + w * 0.5f).x, (c - u * 0.5f + w * 0.5f).y,
+                          (c - u * 0.5f + w * 0.5f).z)};
                 const glm::vec3 wn = normal(n.x, n.y, n.z);
                 if (!facing(wn, world(c.x, c.y, c.z))) continue;
                 WorldPolygon(out, v, corners, 4, Shade(base, Lighting(wn)));
@@ -316,8 +343,9 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
         }
         case ShapePrimitive::Sphere: {
             const glm::vec3 c = world(0, 0, 0);
-            const float r = 0.5f * std::max({glm::length(glm::vec3(M[0])), glm::length(glm::vec3(M[1])),
-                                             glm::length(glm::vec3(M[2]))});
+            const float r =
+                0.5f * std::max({glm::length(glm::vec3(M[0])), glm::length(glm::vec3(M[1])),
+                                 glm::length(glm::vec3(M[2]))});
             const glm::vec3 cc = v.ToCamera(c);
             if (cc.z < v.nearPlane + r * 0.5f) return;
             const glm::vec2 sc = v.Project(cc);
@@ -352,8 +380,8 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
             break;
         }
         case ShapePrimitive::Quad: {
-            const glm::vec3 q[4] = {world(-0.5f, 0, -0.5f), world(0.5f, 0, -0.5f), world(0.5f, 0, 0.5f),
-                                    world(-0.5f, 0, 0.5f)};
+            const glm::vec3 q[4] = {world(-0.5f, 0, -0.5f), world(0.5f, 0, -0.5f),
+                                    world(0.5f, 0, 0.5f), world(-0.5f, 0, 0.5f)};
             WorldPolygon(out, v, q, 4, Shade(base, Lighting(normal(0, 1, 0))));
             break;
         }
@@ -365,8 +393,9 @@ void FrameRenderer::DrawWalkable(DrawList& out, const Camera::View& v, const Nav
     const auto& tris = nav.triangles;
     const size_t nv = nav.vertices.size();
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-        if (tris[i] < 0 || tris[i + 1] < 0 || tris[i + 2] < 0 || static_cast<size_t>(tris[i]) >= nv ||
-            static_cast<size_t>(tris[i + 1]) >= nv || static_cast<size_t>(tris[i + 2]) >= nv)
+        if (tris[i] < 0 || tris[i + 1] < 0 || tris[i + 2] < 0 ||
+            static_cast<size_t>(tris[i]) >= nv || static_cast<size_t>(tris[i + 1]) >= nv ||
+            static_cast<size_t>(tris[i + 2]) >= nv)
             continue;  // a malformed index draws nothing rather than reading past the vertices
         const glm::vec3 p[3] = {t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i])]),
                                 t.TransformPoint(nav.vertices[static_cast<size_t>(tris[i + 1])]),
@@ -423,7 +452,8 @@ void FrameRenderer::DrawTrail(DrawList& out, const Camera::View& v, const TrailR
     }
 }
 
-void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v, const WorldLabel& l) {
+void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v,
+                              const WorldLabel& l) {
     if (l.text.empty()) return;
     const glm::vec3 c = v.ToCamera(l.transform().position() + l.offset);
     if (c.z < v.nearPlane) return;
@@ -437,8 +467,10 @@ void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v,
     st.wrap = false;
     st.alignment = TextAnchor::MiddleCenter;
     LayoutText(font, decoded, st, layout);
-    const glm::vec2 topLeft(std::round(s.x - layout.width * 0.5f), std::round(s.y + layout.height * 0.5f));
-    DrawText(out, font, layout, st.size, topLeft + glm::vec2(1, -1), 1.0f, Color{0, 0, 0, 0.6f * l.color.a});
+    const glm::vec2 topLeft(std::round(s.x - layout.width * 0.5f),
+                            std::round(s.y + layout.height * 0.5f));
+    DrawText(out, font, layout, st.size, topLeft + glm::vec2(1, -1), 1.0f,
+             Color{0, 0, 0, 0.6f * l.color.a});
     DrawText(out, font, layout, st.size, topLeft, 1.0f, l.color);
 }
 
@@ -503,8 +535,8 @@ void FrameRenderer::BuildCanvases(DrawList& out, IFont& font, ITextureSource* te
     if (clipping) out.NoClip();
 }
 
-void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textures, const Image& image,
-                              const UiRect& rect, float scale, float alpha) {
+void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textures,
+                              const Image& image, const UiRect& rect, float scale, float alpha) {
     UiBox box = rect.screenBox();
     if (box.width <= 0 || box.height <= 0) return;
     const Sprite* sprite = image.sprite;
@@ -579,7 +611,8 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
             y = std::round(y);
             w = x1 - x;
             h = y1 - y;
-            const float r = std::round(std::min(std::min(w, h) * 0.5f, std::max(0.0f, corner) * std::min(w, h)));
+            const float r = std::round(
+                std::min(std::min(w, h) * 0.5f, std::max(0.0f, corner) * std::min(w, h)));
             if (r < 0.5f) {
                 out.Rect(x, y, w, h, color);
                 return;
@@ -587,15 +620,18 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
             out.Rect(x + r, y, w - 2 * r, h, color);
             out.Rect(x, y + r, r, h - 2 * r, color);
             out.Rect(x + w - r, y + r, r, h - 2 * r, color);
-            const glm::vec2 centres[4] = {{x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
+            const glm::vec2 centres[4] = {
+                {x + w - r, y + r}, {x + w - r, y + h - r}, {x + r, y + h - r}, {x + r, y + r}};
             const int seg = std::clamp(static_cast<int>(r * 0.5f), 2, 6);
             for (int c = 0; c < 4; ++c) {
                 const float a0 = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(c);
                 m_Poly.clear();
                 m_Poly.push_back(centres[c]);
                 for (int i = 0; i <= seg; ++i) {
-                    const float a = a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
-                    m_Poly.emplace_back(centres[c].x + std::cos(a) * r, centres[c].y + std::sin(a) * r);
+                    const float a =
+                        a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
+                    m_Poly.emplace_back(centres[c].x + std::cos(a) * r,
+                                        centres[c].y + std::sin(a) * r);
                 }
                 out.ConvexPolygon(m_Poly.data(), m_Poly.size(), color);
             }
@@ -636,24 +672,30 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
     };
 
     if (sprite && sprite->borderWidth > 0 && sprite->border.a > 0) {
-        const float bw = std::max(1.0f, std::round(sprite->borderWidth * std::min(box.width, box.height)));
+        const float bw =
+            std::max(1.0f, std::round(sprite->borderWidth * std::min(box.width, box.height)));
         const Color borderColor = Mul(sprite->border, tint);
-        const bool rectangular = shape == Sprite::Shape::Rect || shape == Sprite::Shape::RoundedRect;
-        if (rectangular && !(filled && fill < 1.0f) && fillColor.a >= 1.0f && borderColor.a >= 1.0f) {
+        const bool rectangular =
+            shape == Sprite::Shape::Rect || shape == Sprite::Shape::RoundedRect;
+        if (rectangular && !(filled && fill < 1.0f) && fillColor.a >= 1.0f &&
+            borderColor.a >= 1.0f) {
             // An opaque frame: only the band is filled, not the area the inside covers again.
             // Whole pixels, as for the rounded shape itself.
             const float x = std::round(box.x), y = std::round(box.y);
-            const float w = std::round(box.x + box.width) - x, h = std::round(box.y + box.height) - y;
+            const float w = std::round(box.x + box.width) - x,
+                        h = std::round(box.y + box.height) - y;
             const float r = shape == Sprite::Shape::Rect
                                 ? 0.0f
-                                : std::round(std::min(std::min(w, h) * 0.5f, std::max(0.0f, corner) * std::min(w, h)));
+                                : std::round(std::min(std::min(w, h) * 0.5f,
+                                                      std::max(0.0f, corner) * std::min(w, h)));
             const float e = std::max(r, std::round(bw));
             out.Rect(x + e, y, w - 2 * e, bw, borderColor);
             out.Rect(x + e, y + h - bw, w - 2 * e, bw, borderColor);
             out.Rect(x, y + e, bw, h - 2 * e, borderColor);
             out.Rect(x + w - bw, y + e, bw, h - 2 * e, borderColor);
             // The corners, where the inside's rounding leaves part of them showing.
-            const glm::vec2 centres[4] = {{x + w - e, y + e}, {x + w - e, y + h - e}, {x + e, y + h - e}, {x + e, y + e}};
+            const glm::vec2 centres[4] = {
+                {x + w - e, y + e}, {x + w - e, y + h - e}, {x + e, y + h - e}, {x + e, y + e}};
             const int seg = r > 0.5f ? std::clamp(static_cast<int>(r * 0.5f), 2, 6) : 1;
             for (int c = 0; c < 4; ++c) {
                 const float a0 = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(c);
@@ -661,12 +703,15 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
                 m_Poly.push_back(centres[c]);
                 if (r > 0.5f) {
                     for (int i = 0; i <= seg; ++i) {
-                        const float a = a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
-                        m_Poly.emplace_back(centres[c].x + std::cos(a) * e, centres[c].y + std::sin(a) * e);
+                        const float a =
+                            a0 + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(seg);
+                        m_Poly.emplace_back(centres[c].x + std::cos(a) * e,
+                                            centres[c].y + std::sin(a) * e);
                     }
                     out.ConvexPolygon(m_Poly.data(), m_Poly.size(), borderColor);
                 } else {
-                    const float cx = c == 0 || c == 1 ? x + w - e : x, cy = c == 1 || c == 2 ? y + h - e : y;
+                    const float cx = c == 0 || c == 1 ? x + w - e : x,
+                                cy = c == 1 || c == 2 ? y + h - e : y;
                     out.Rect(cx, cy, e, e, borderColor);
                 }
             }
@@ -694,8 +739,8 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
     }
 }
 
-void FrameRenderer::DrawLabelWidget(DrawList& out, IFont& font, const Label& label, const UiRect& rect,
-                                    float scale, float alpha) {
+void FrameRenderer::DrawLabelWidget(DrawList& out, IFont& font, const Label& label,
+                                    const UiRect& rect, float scale, float alpha) {
     if (label.text.empty()) return;
     const UiBox r = rect.rect();
     const TextLayout& layout = label.layout(r.width, r.height);
@@ -707,7 +752,8 @@ void FrameRenderer::DrawLabelWidget(DrawList& out, IFont& font, const Label& lab
         DrawText(out, font, layout, label.fontSize, topLeft + off, s,
                  WithAlpha(label.shadowColor, alpha * label.color.a));
     }
-    DrawText(out, font, layout, label.fontSize, topLeft, s, WithAlpha(Mul(label.color, label.tint), alpha));
+    DrawText(out, font, layout, label.fontSize, topLeft, s,
+             WithAlpha(Mul(label.color, label.tint), alpha));
 }
 
 }  // namespace engine

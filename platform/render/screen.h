@@ -9,7 +9,9 @@ class Screen {
 public:
     static int width() { return s_Width; }
     static int height() { return s_Height; }
-    static glm::vec2 size() { return glm::vec2(static_cast<float>(s_Width), static_cast<float>(s_Height)); }
+    static glm::vec2 size() {
+        return glm::vec2(static_cast<float>(s_Width), static_cast<float>(s_Height));
+    }
     static void SetSize(int w, int h) {
         s_Width = w > 0 ? w : 1;
         s_Height = h > 0 ? h : 1;

@@ -21,9 +21,9 @@ std::string FindChineseFont(const std::string& overridePath, std::string& error)
 struct WindowOptions {
     int width = 540, height = 960;  // window points
     std::string title = "mergetd";
-    std::string fontPath;           // override; empty searches the system
-    int targetFrameRate = 60;       // 0 = as fast as possible
-    std::string screenshotPath;     // when set, frame `screenshotFrame` is saved and the run ends
+    std::string fontPath;        // override; empty searches the system
+    int targetFrameRate = 60;    // 0 = as fast as possible
+    std::string screenshotPath;  // when set, frame `screenshotFrame` is saved and the run ends
     int screenshotFrame = 60;
     bool audio = true;
     bool forceSoftware = false;
@@ -58,7 +58,8 @@ private:
 // A renderer that draws into memory with SDL's software renderer: benchmarks and tests.
 class OffscreenRenderer {
 public:
-    static std::unique_ptr<OffscreenRenderer> Create(int width, int height, const std::string& fontPath,
+    static std::unique_ptr<OffscreenRenderer> Create(int width, int height,
+                                                     const std::string& fontPath,
                                                      std::string& error);
     ~OffscreenRenderer();
     // The font bound to this renderer (glyphs go to its textures).

@@ -21,8 +21,9 @@ public:
         return static_cast<int>(m_Textures.size());
     }
     SDL_Texture* Get(int id) const {
-        return id > 0 && id <= static_cast<int>(m_Textures.size()) ? m_Textures[static_cast<size_t>(id - 1)]
-                                                                   : nullptr;
+        return id > 0 && id <= static_cast<int>(m_Textures.size())
+                   ? m_Textures[static_cast<size_t>(id - 1)]
+                   : nullptr;
     }
     ~TextureRegistry() {
         for (SDL_Texture* t : m_Textures)

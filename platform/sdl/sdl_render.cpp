@@ -85,7 +85,8 @@ float TtfFont::Advance(char32_t cp, float size) const {
         adv = it->second;
     } else {
         int minx, maxx, miny, maxy, advance = 0;
-        if (TTF_GlyphMetrics32(m_Reference, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) != 0)
+        if (TTF_GlyphMetrics32(m_Reference, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy,
+                               &advance) != 0)
             advance = static_cast<int>(kRef * 0.5f);
         adv = static_cast<float>(advance);
         m_Advances.emplace(cp, adv);
@@ -127,12 +128,13 @@ bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
             }
         }
         if (static_cast<int>(m_Pages.size()) >= kMaxPages) {
-            if (!m_AtlasFullLogged) Log::Warning("[UI] Glyph atlas is full; some text is not drawn");
+            if (!m_AtlasFullLogged)
+                Log::Warning("[UI] Glyph atlas is full; some text is not drawn");
             m_AtlasFullLogged = true;
             return false;
         }
-        SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                           kPageSize, kPageSize);
+        SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
         if (!t) return false;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         // Start transparent: unfilled atlas space must not show through linear filtering.
@@ -155,7 +157,8 @@ const GlyphImage* TtfFont::Glyph(char32_t cp, int px) {
     GlyphImage img;
     TTF_Font* f = SizedFont(px);
     if (f && cp != U' ' && cp != U'\n' && cp != U'\t') {
-        if (SDL_Surface* s = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255})) {
+        if (SDL_Surface* s = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp),
+                                                       SDL_Color{255, 255, 255, 255})) {
             SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
                                     ? s
                                     : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -179,7 +182,8 @@ int SpriteTextures::SpriteTexture(const Sprite& sprite) {
     auto it = m_ByFile.find(sprite.file);
     if (it != m_ByFile.end()) return it->second;
     int id = 0;
-    const std::string path = (std::filesystem::path(Sprites::assetsDirectory()) / sprite.file).string();
+    const std::string path =
+        (std::filesystem::path(Sprites::assetsDirectory()) / sprite.file).string();
     if (SDL_Surface* s = IMG_Load(path.c_str())) {
         if (SDL_Texture* t = SDL_CreateTextureFromSurface(m_Renderer, s)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -188,8 +192,8 @@ int SpriteTextures::SpriteTexture(const Sprite& sprite) {
         SDL_FreeSurface(s);
     }
     if (!id)
-        Log::Error("[UI] Cannot read the image of sprite \"" + sprite.name + "\" (" + path + "): " +
-                   IMG_GetError() + "; drawing its colour instead");
+        Log::Error("[UI] Cannot read the image of sprite \"" + sprite.name + "\" (" + path +
+                   "): " + IMG_GetError() + "; drawing its colour instead");
     m_ByFile[sprite.file] = id;
     return id;
 }
@@ -198,7 +202,9 @@ int SpriteTextures::SpriteTexture(const Sprite& sprite) {
 
 void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures) {
     const Color c = list.clearColor();
-    auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
     SDL_SetRenderDrawColor(renderer, channel(c.r), channel(c.g), channel(c.b), 255);
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_RenderClear(renderer);
@@ -230,7 +236,8 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
             SDL_SetTextureAlphaMod(tex, cmd.a);
             const DrawImage* img = images.data() + cmd.firstRect;
             for (int i = 0; i < cmd.rectCount; ++i, ++img) {
-                const SDL_Rect src{static_cast<int>(img->u0 * tw + 0.5f), static_cast<int>(img->v0 * th + 0.5f),
+                const SDL_Rect src{static_cast<int>(img->u0 * tw + 0.5f),
+                                   static_cast<int>(img->v0 * th + 0.5f),
                                    static_cast<int>((img->u1 - img->u0) * tw + 0.5f),
                                    static_cast<int>((img->v1 - img->v0) * th + 0.5f)};
                 const SDL_FRect dst{img->dst.x, img->dst.y, img->dst.w, img->dst.h};
@@ -241,12 +248,13 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
         if (cmd.kind == DrawCommand::Kind::Rects) {
             static_assert(sizeof(SDL_FRect) == sizeof(DrawRect));
             SDL_SetRenderDrawColor(renderer, cmd.r, cmd.g, cmd.b, cmd.a);
-            SDL_RenderFillRectsF(renderer, reinterpret_cast<const SDL_FRect*>(rects.data() + cmd.firstRect),
+            SDL_RenderFillRectsF(renderer,
+                                 reinterpret_cast<const SDL_FRect*>(rects.data() + cmd.firstRect),
                                  cmd.rectCount);
             continue;
         }
-        SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v + cmd.firstVertex, cmd.vertexCount,
-                           indices.data() + cmd.firstIndex, cmd.indexCount);
+        SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v + cmd.firstVertex,
+                           cmd.vertexCount, indices.data() + cmd.firstIndex, cmd.indexCount);
     }
     if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
 }
@@ -258,12 +266,14 @@ bool SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::s
         error = SDL_GetError();
         return false;
     }
-    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    bool ok =
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     if (!ok) error = std::string("cannot read the frame: ") + SDL_GetError();
     if (ok) {
         // Screenshots are opaque whatever the alpha the renderer left.
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            auto* row =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
         }
         ok = IMG_SavePNG(s, path.c_str()) == 0;
@@ -290,7 +300,8 @@ bool LoadImageRgba(const std::string& path, RgbaImage& out, std::string& error) 
     out.pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(&out.pixels[static_cast<size_t>(y) * rgba->w * 4],
-                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, static_cast<size_t>(rgba->w) * 4);
+                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
     SDL_FreeSurface(rgba);
     return true;
 }
@@ -359,7 +370,8 @@ bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) {
 uint32_t OffscreenRenderer::Pixel(int x, int y) {
     SDL_Surface* s = m_Impl->surface;
     if (x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
-    const uint32_t argb = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+    const uint32_t argb =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
     return (argb << 8) | 0xFF;
 }
 

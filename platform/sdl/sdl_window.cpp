@@ -16,25 +16,41 @@ namespace engine::sdl {
 namespace {
 
 Key MapKey(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9)
         return static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
     switch (k) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_RETURN: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_LEFT: return Key::LeftArrow;
-        case SDLK_RIGHT: return Key::RightArrow;
-        case SDLK_UP: return Key::UpArrow;
-        case SDLK_DOWN: return Key::DownArrow;
-        case SDLK_LSHIFT: return Key::LeftShift;
-        case SDLK_RSHIFT: return Key::RightShift;
-        case SDLK_LCTRL: return Key::LeftControl;
-        case SDLK_RCTRL: return Key::RightControl;
-        default: return Key::None;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::LeftArrow;
+        case SDLK_RIGHT:
+            return Key::RightArrow;
+        case SDLK_UP:
+            return Key::UpArrow;
+        case SDLK_DOWN:
+            return Key::DownArrow;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftControl;
+        case SDLK_RCTRL:
+            return Key::RightControl;
+        default:
+            return Key::None;
     }
 }
 
@@ -44,7 +60,8 @@ class MixerDevice final : public IAudioDevice {
 public:
     static std::unique_ptr<MixerDevice> Open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Log::Warning(std::string("[AUDIO] No sound device (") + SDL_GetError() + "); playing silently");
+            Log::Warning(std::string("[AUDIO] No sound device (") + SDL_GetError() +
+                         "); playing silently");
             return nullptr;
         }
         if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
@@ -85,7 +102,9 @@ public:
 
 private:
     MixerDevice() = default;
-    static int Volume(float gain) { return std::clamp(static_cast<int>(gain * MIX_MAX_VOLUME + 0.5f), 0, MIX_MAX_VOLUME); }
+    static int Volume(float gain) {
+        return std::clamp(static_cast<int>(gain * MIX_MAX_VOLUME + 0.5f), 0, MIX_MAX_VOLUME);
+    }
     bool Owns(int voice) const {
         const int ch = voice & 0xFF;
         return voice >= 0 && ch < static_cast<int>(m_Generations.size()) &&
@@ -100,7 +119,8 @@ private:
             if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, m_Format,
                                   static_cast<Uint8>(m_Channels), m_Rate) >= 0) {
                 cvt.len = static_cast<int>(clip.samples.size() * sizeof(int16_t));
-                cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
+                cvt.buf =
+                    static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
                 if (cvt.buf) {
                     std::memcpy(cvt.buf, clip.samples.data(), static_cast<size_t>(cvt.len));
                     if (SDL_ConvertAudio(&cvt) == 0) {
@@ -113,7 +133,8 @@ private:
             }
         } else if (!clip.file.empty()) {
             l.chunk = Mix_LoadWAV(clip.file.c_str());
-            if (!l.chunk) Log::Error("[AUDIO] Cannot read sound " + clip.file + ": " + Mix_GetError());
+            if (!l.chunk)
+                Log::Error("[AUDIO] Cannot read sound " + clip.file + ": " + Mix_GetError());
         }
         m_Chunks[clip.id] = l;
         return l.chunk;
@@ -149,7 +170,8 @@ struct WindowBackend::Impl {
 
     ~Impl() {
         if (Engine::exists())
-            if (AudioSystem* a = Engine::instance().FindService<AudioSystem>()) a->SetDevice(nullptr);
+            if (AudioSystem* a = Engine::instance().FindService<AudioSystem>())
+                a->SetDevice(nullptr);
         audio.reset();
         if (&Fonts::current() == font.get()) Fonts::SetCurrent(nullptr);
         font.reset();
@@ -191,7 +213,8 @@ struct WindowBackend::Impl {
 WindowBackend::WindowBackend(std::unique_ptr<Impl> impl) : m_Impl(std::move(impl)) {}
 WindowBackend::~WindowBackend() = default;
 
-std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& options, std::string& error) {
+std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& options,
+                                                     std::string& error) {
     const std::string fontPath = FindChineseFont(options.fontPath, error);
     if (fontPath.empty()) return nullptr;
     // Touches must not also arrive as mouse clicks unless the game asks for that.
@@ -203,8 +226,8 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
     }
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height,
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -233,10 +256,12 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
     auto backend = std::unique_ptr<WindowBackend>(new WindowBackend(std::move(impl)));
     backend->targetFrameRate = options.targetFrameRate;
     Engine::instance().Service<InputSystem>().mousePresent = true;
-    if (backend->m_Impl->audio) Engine::instance().Service<AudioSystem>().SetDevice(backend->m_Impl->audio.get());
-    Log::Info("[WINDOW] " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
-              " pixels, " + (backend->m_Impl->software ? "software" : "accelerated") +
-              " renderer, font " + fontPath);
+    if (backend->m_Impl->audio)
+        Engine::instance().Service<AudioSystem>().SetDevice(backend->m_Impl->audio.get());
+    Log::Info("[WINDOW] " + std::to_string(Screen::width()) + "x" +
+              std::to_string(Screen::height()) + " pixels, " +
+              (backend->m_Impl->software ? "software" : "accelerated") + " renderer, font " +
+              fontPath);
     return backend;
 }
 
@@ -266,12 +291,14 @@ void WindowBackend::PollInput() {
                 m.quit = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
                     m.UpdateScreenSize();
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID && !input.simulateMouseWithTouches) break;
-                input.PushMouseMove(m.WindowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                input.PushMouseMove(m.WindowToScreen(static_cast<float>(e.motion.x),
+                                                     static_cast<float>(e.motion.y)));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -281,7 +308,8 @@ void WindowBackend::PollInput() {
                 if (e.button.button == SDL_BUTTON_RIGHT) b = 1;
                 if (e.button.button == SDL_BUTTON_MIDDLE) b = 2;
                 if (b < 0) break;
-                input.PushMouseMove(m.WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                input.PushMouseMove(m.WindowToScreen(static_cast<float>(e.button.x),
+                                                     static_cast<float>(e.button.y)));
                 input.PushMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
@@ -295,7 +323,8 @@ void WindowBackend::PollInput() {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (e.key.repeat) break;
-                if (Key k = MapKey(e.key.keysym.sym); k != Key::None) input.PushKey(k, e.type == SDL_KEYDOWN);
+                if (Key k = MapKey(e.key.keysym.sym); k != Key::None)
+                    input.PushKey(k, e.type == SDL_KEYDOWN);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -303,7 +332,8 @@ void WindowBackend::PollInput() {
                 if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
                 const glm::vec2 p(e.tfinger.x * static_cast<float>(Screen::width()),
                                   (1.0f - e.tfinger.y) * static_cast<float>(Screen::height()));
-                const int id = m.FingerId(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                const int id =
+                    m.FingerId(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
                 if (id < 0) break;
                 if (e.type == SDL_FINGERDOWN) {
                     input.PushTouchDown(id, p);
@@ -315,7 +345,8 @@ void WindowBackend::PollInput() {
                 }
                 if (input.simulateMouseWithTouches && id == 0) {
                     input.PushMouseMove(p);
-                    if (e.type != SDL_FINGERMOTION) input.PushMouseButton(0, e.type == SDL_FINGERDOWN);
+                    if (e.type != SDL_FINGERMOTION)
+                        input.PushMouseButton(0, e.type == SDL_FINGERDOWN);
                 }
                 break;
             }
@@ -332,9 +363,11 @@ void WindowBackend::Render() {
     m.frameRenderer.Build(m.drawList, *m.font, m.sprites.get());
     DrawToRenderer(m.renderer, m.drawList, *m.textures);
     ++m.frames;
-    if (!m.options.screenshotPath.empty() && !m.screenshotTaken && m.frames >= m.options.screenshotFrame) {
+    if (!m.options.screenshotPath.empty() && !m.screenshotTaken &&
+        m.frames >= m.options.screenshotFrame) {
         std::string err;
-        if (!SaveRendererPng(m.renderer, Screen::width(), Screen::height(), m.options.screenshotPath, err))
+        if (!SaveRendererPng(m.renderer, Screen::width(), Screen::height(),
+                             m.options.screenshotPath, err))
             m.screenshotError = err;
         m.screenshotTaken = true;
     }

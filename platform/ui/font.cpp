@@ -105,9 +105,24 @@ bool IsSpace(char32_t c) {
 // Closing punctuation stays on the line of the character before it.
 bool NoBreakBefore(char32_t c) {
     switch (c) {
-        case U'，': case U'。': case U'、': case U'；': case U'：': case U'！': case U'？':
-        case U'）': case U'」': case U'』': case U'》': case U',': case U'.': case U'!':
-        case U'?': case U')': case U':': case U';':
+        case U'，':
+        case U'。':
+        case U'、':
+        case U'；':
+        case U'：':
+        case U'！':
+        case U'？':
+        case U'）':
+        case U'」':
+        case U'』':
+        case U'》':
+        case U',':
+        case U'.':
+        case U'!':
+        case U'?':
+        case U')':
+        case U':':
+        case U';':
             return true;
         default:
             return false;
@@ -168,8 +183,8 @@ void LayoutText(const IFont& font, const std::u32string& text, const TextSetting
         }
         x += adv;
         // Possible break points: after a space, and between wide characters.
-        const bool nextIsWide = i + 1 < text.size() && IsWide(text[i + 1]) &&
-                                !NoBreakBefore(text[i + 1]);
+        const bool nextIsWide =
+            i + 1 < text.size() && IsWide(text[i + 1]) && !NoBreakBefore(text[i + 1]);
         if (IsSpace(c) || (IsWide(c) && i + 1 < text.size() && !NoBreakBefore(text[i + 1])) ||
             nextIsWide) {
             lastBreak = i + 1;

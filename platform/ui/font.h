@@ -57,9 +57,15 @@ void DecodeUtf8(std::string_view text, std::u32string& out);
 std::u32string DecodeUtf8(std::string_view text);
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 struct PlacedGlyph {
@@ -79,8 +85,8 @@ struct TextLayout {
 struct TextSettings {
     float size = 40;
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;         // break lines at the box width
-    float lineSpacing = 1.0f; // multiple of the font's line height
+    bool wrap = true;          // break lines at the box width
+    float lineSpacing = 1.0f;  // multiple of the font's line height
     float boxWidth = 0, boxHeight = 0;
 };
 

@@ -14,12 +14,12 @@ struct Sprite {
     Shape shape = Shape::Rect;
     Color fill{1, 1, 1, 1};
     Color border{0, 0, 0, 0};
-    float borderWidth = 0;   // fraction of the smaller side
+    float borderWidth = 0;      // fraction of the smaller side
     float cornerRadius = 0.2f;  // RoundedRect: fraction of the smaller side
     std::string glyph;          // UTF-8, drawn centred
     Color glyphColor{1, 1, 1, 1};
-    float glyphScale = 0.6f;    // glyph height as a fraction of the smaller side
-    std::string file;           // Shape::File: path relative to the assets directory
+    float glyphScale = 0.6f;          // glyph height as a fraction of the smaller side
+    std::string file;                 // Shape::File: path relative to the assets directory
     glm::vec2 naturalSize{100, 100};  // canvas units, for widgets that size themselves
 };
 

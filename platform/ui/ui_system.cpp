@@ -41,7 +41,8 @@ void UiSystem::Layout() {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->m_Sequence < b->m_Sequence;
     });
-    for (size_t i = 0; i < m_Canvases.size(); ++i) LayoutCanvas(*m_Canvases[i], static_cast<int>(i));
+    for (size_t i = 0; i < m_Canvases.size(); ++i)
+        LayoutCanvas(*m_Canvases[i], static_cast<int>(i));
     m_LayoutFrame = Engine::exists() ? static_cast<uint64_t>(Engine::instance().frameCount()) : 0;
     ++m_Generation;
 }
@@ -226,8 +227,8 @@ void UiSystem::Up(PointerState& p, glm::vec2 pos) {
     if (PointerHandler* h = p.press.get()) h->OnPointerRelease(ev);
     if (p.eligibleForClick && p.click.get()) {
         Graphic* hit = HitTest(pos);
-        PointerHandler* under =
-            FindHandler(hit ? &hit->entity() : nullptr, static_cast<uint32_t>(PointerEventKind::Click));
+        PointerHandler* under = FindHandler(hit ? &hit->entity() : nullptr,
+                                            static_cast<uint32_t>(PointerEventKind::Click));
         if (under && under == p.click.get()) {
             ev.clickCount = 1;
             under->OnPointerClick(ev);
@@ -306,7 +307,8 @@ void UiSystem::PollInput() {
                 break;
         }
     }
-    std::erase_if(m_Pointers, [](const PointerState& p) { return !p.seen && !p.down && p.id >= 0; });
+    std::erase_if(m_Pointers,
+                  [](const PointerState& p) { return !p.seen && !p.down && p.id >= 0; });
 }
 
 bool UiSystem::ScreenToLocal(const UiRect& rect, glm::vec2 screen, glm::vec2& local) {

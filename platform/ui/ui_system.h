@@ -54,8 +54,8 @@ public:
     bool WorldToLocal(const Camera& camera, const UiRect& rect, const glm::vec3& world,
                       glm::vec2& local);
     // A point in a widget's local units -> the world point on a plane seen through the camera.
-    bool LocalToWorld(const Camera& camera, const UiRect& rect, glm::vec2 local,
-                      const Plane& plane, glm::vec3& world);
+    bool LocalToWorld(const Camera& camera, const UiRect& rect, glm::vec2 local, const Plane& plane,
+                      glm::vec3& world);
 
 private:
     struct PointerState {

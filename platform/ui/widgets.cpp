@@ -143,7 +143,8 @@ void Slider::SetNormalizedValue(float t, bool notify) {
 void Slider::UpdateVisuals() {
     const float t = normalizedValue();
     const bool reverse = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
-    const int axis = (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
+    const int axis =
+        (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
     if (fillRect) {
         fillRect->anchorMin[axis] = reverse ? 1 - t : 0;
         fillRect->anchorMax[axis] = reverse ? 1 : t;
@@ -164,7 +165,8 @@ void Slider::SetFromPointer(glm::vec2 screen) {
     glm::vec2 local;
     if (!Ui::system().ScreenToLocal(*track, screen, local)) return;
     const UiBox r = track->rect();
-    const int axis = (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
+    const int axis =
+        (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
     const float extent = axis == 0 ? r.width : r.height;
     if (extent <= 0) return;
     float t = (local[axis] - r.min()[axis]) / extent;
@@ -199,8 +201,8 @@ void ScrollView::Bounds(UiBox& contentBox, UiBox& viewBox) const {
     const UiRect* parentRect = parent ? parent->GetComponent<UiRect>() : nullptr;
     const UiBox parentBox = parentRect ? parentRect->rect() : viewBox;
     UiBox inParent = content->BoxIn(parentBox.size());
-    contentBox = UiBox{inParent.x + parentBox.x, inParent.y + parentBox.y, inParent.width,
-                       inParent.height};
+    contentBox =
+        UiBox{inParent.x + parentBox.x, inParent.y + parentBox.y, inParent.width, inParent.height};
 }
 
 glm::vec2 ScrollView::normalizedPosition() const {

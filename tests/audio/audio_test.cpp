@@ -1,7 +1,8 @@
+#include "platform/audio/audio.h"
+
 #include <cmath>
 #include <map>
 
-#include "platform/audio/audio.h"
 #include "tests/support/fixture.h"
 
 using namespace engine;
@@ -78,8 +79,9 @@ TEST_F(AudioTest, SourcesPlayForTheClipLengthAndFollowTheMixer) {
 }
 
 TEST_F(AudioTest, SynthesizedClipsStayInRange) {
-    auto clip = Synth::Make("mix", {Synth::Tone{Synth::Wave::Noise, 0, 0, 0.1f, 0, 0, 2.0f},
-                                   Synth::Tone{Synth::Wave::Square, 200, 800, 0.1f}},
+    auto clip = Synth::Make("mix",
+                            {Synth::Tone{Synth::Wave::Noise, 0, 0, 0.1f, 0, 0, 2.0f},
+                             Synth::Tone{Synth::Wave::Square, 200, 800, 0.1f}},
                             22050);
     EXPECT_EQ(clip->samples.size(), 2u * 2205u);
     int peak = 0;

@@ -1,4 +1,5 @@
 #include "platform/input/input.h"
+
 #include "tests/support/fixture.h"
 
 using namespace engine;

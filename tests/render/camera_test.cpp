@@ -1,6 +1,7 @@
+#include "platform/render/camera.h"
+
 #include <cmath>
 
-#include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/fixture.h"
@@ -45,7 +46,8 @@ TEST_F(CameraTest, ProjectsRaysAndPointsConsistently) {
     }
     // A ray through the screen centre hits the floor plane at the look-at point.
     float enter = 0;
-    ASSERT_TRUE(Plane({0, 1, 0}, {0, 0, 0}).Raycast(cam->ScreenPointToRay(glm::vec2(270, 480)), enter));
+    ASSERT_TRUE(
+        Plane({0, 1, 0}, {0, 0, 0}).Raycast(cam->ScreenPointToRay(glm::vec2(270, 480)), enter));
     EXPECT_NEAR(glm::length(cam->ScreenPointToRay(glm::vec2(270, 480)).GetPoint(enter)), 0, 1e-3f);
 }
 
@@ -71,7 +73,8 @@ TEST_F(CameraTest, ConvertsWorldPointsToWidgetUnitsAndBack) {
     EXPECT_NEAR(local.x, 440, 1e-2f);
     EXPECT_NEAR(local.y, 760, 1e-2f);
     glm::vec3 back;
-    ASSERT_TRUE(ui.LocalToWorld(*cam, *w->GetComponent<UiRect>(), local, Plane({0, 1, 0}, {0, 0, 0}), back));
+    ASSERT_TRUE(ui.LocalToWorld(*cam, *w->GetComponent<UiRect>(), local,
+                                Plane({0, 1, 0}, {0, 0, 0}), back));
     EXPECT_NEAR(glm::length(back), 0, 1e-3f);
     EXPECT_FALSE(ui.WorldToLocal(*cam, *w->GetComponent<UiRect>(), {0, 40, -30}, local));
 }

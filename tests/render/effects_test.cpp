@@ -1,5 +1,6 @@
-#include "platform/anim/animation.h"
 #include "platform/render/effects.h"
+
+#include "platform/anim/animation.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/render/screen.h"
 #include "tests/support/fixture.h"
@@ -179,14 +180,17 @@ TEST_F(EffectsTest, WorldIsDrawnFarToNearOverFlatLayers) {
         int n = 0;
         for (const DrawCommand& c : list.commands()) {
             for (int i = 0; i < c.indexCount; ++i, ++n) {
-                const int idx = c.firstVertex + list.indices()[static_cast<size_t>(c.firstIndex + i)];
+                const int idx =
+                    c.firstVertex + list.indices()[static_cast<size_t>(c.firstIndex + i)];
                 const DrawVertex& v = list.vertices()[static_cast<size_t>(idx)];
-                if ((v.r > 0) == (r8 > 0) && (v.g > 0) == (g8 > 0) && (v.b > 0) == (b8 > 0)) return n;
+                if ((v.r > 0) == (r8 > 0) && (v.g > 0) == (g8 > 0) && (v.b > 0) == (b8 > 0))
+                    return n;
             }
         }
         return -1;
     };
-    const int ground = firstIndexOf(0, 1, 0), far = firstIndexOf(0, 0, 1), near = firstIndexOf(1, 0, 0);
+    const int ground = firstIndexOf(0, 1, 0), far = firstIndexOf(0, 0, 1),
+              near = firstIndexOf(1, 0, 0);
     ASSERT_GE(ground, 0);
     EXPECT_LT(ground, far);
     EXPECT_LT(far, near);

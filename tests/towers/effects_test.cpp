@@ -84,7 +84,19 @@ TEST_F(EffectsTest, PoisonTicksEveryIntervalUntilItsDurationEnds) {
 TEST_F(EffectsTest, RemovingAnAgentEndsItsEffectsAndReturnsTheirVisuals) {
     engine->CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>();
     Template fx("fx", [](Entity& e) { e.AddComponent<Core::Utilities::Poolable>(); });
-    WalkingAgent* a = MakeAgent();
+    // A pooled agent: a removed one goes back to its pool instead of being destroyed, so that
+    // it can still be looked at afterwards.
+    Template agentTemplate("agent", [](Entity& e) {
+        e.layer = 8;
+        e.AddComponent<WalkingAgent>();
+        e.AddComponent<NavMeshAgent>()->speed = 4;
+        e.AddComponent<SphereCollider>()->radius = 0.4f;
+        e.AddComponent<Core::Utilities::Poolable>();
+    });
+    auto* a = Core::Utilities::Poolable::TryGetPoolable<WalkingAgent>(agentTemplate);
+    ASSERT_NE(a, nullptr);
+    a->configuration.maxHealth = a->configuration.startingHealth = 1000;
+    a->configuration.Init();
     GetOrAddEffect<AgentSlower>(a->entity())->Initialize(0, 5, &fx, {0, 2, 0}, 2);
     GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(1, 0, 5, 1, nullptr, &fx, {}, 1);
     EXPECT_FLOAT_EQ(Speed(a), 0);  // a frost stop

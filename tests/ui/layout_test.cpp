@@ -27,7 +27,8 @@ TEST_F(LayoutTest, AnchoredWidgetsFollowTheScreenAtTwoSizes) {
     Entity* close = UiBuild::Rect(*dialog, "close", {1, 1}, {-10, -10}, {80, 80});
     dialog->transform().SetLocalScale({0.5f, 0.5f, 1});
 
-    const ScreenCase cases[] = {{540, 960, 0.5f}, {1080, 1920, 1.0f}, {1440, 1920, std::sqrt(1.3333334f)}};
+    const ScreenCase cases[] = {
+        {540, 960, 0.5f}, {1080, 1920, 1.0f}, {1440, 1920, std::sqrt(1.3333334f)}};
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         Screen::SetSize(c.width, c.height);

@@ -41,7 +41,7 @@ TEST_F(ScrollTest, ClampsItsContentAndNormalisedPosition) {
     Drag({150, 230}, {150, 150});
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.0f, 1e-4f);
     // Dragging up by far more than the hidden 600 units stops at the bottom edge.
-    Drag({150, 60}, {150, 240});   // 180 px = 360 units
+    Drag({150, 60}, {150, 240});  // 180 px = 360 units
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.0f - 360.0f / 600.0f, 1e-3f);
     Drag({150, 60}, {150, 240});
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-4f);

@@ -52,13 +52,18 @@ TEST_F(TextTest, WrapsChineseAnywhereAndLatinAtSpaces) {
 }
 
 TEST_F(TextTest, MalformedUtf8BecomesReplacementCharacters) {
-    const std::u32string s = DecodeUtf8("a\xE9" "b\xE4\xB8" "\xF0\x9F\x98\x80" "\xC0\xAF");
+    const std::u32string s = DecodeUtf8(
+        "a\xE9"
+        "b\xE4\xB8"
+        "\xF0\x9F\x98\x80"
+        "\xC0\xAF");
     EXPECT_EQ(s, std::u32string(U"a\uFFFDb\uFFFD\U0001F600\uFFFD\uFFFD"));
     EXPECT_EQ(DecodeUtf8("金币"), U"金币");
 }
 
 TEST_F(TextTest, LabelMeasuresInItsRectangle) {
-    Label* l = UiBuild::AddLabel(*canvas, "l", {0.5f, 0.5f}, {0, 0}, {200, 200}, "升级塔的等级", 50);
+    Label* l =
+        UiBuild::AddLabel(*canvas, "l", {0.5f, 0.5f}, {0, 0}, {200, 200}, "升级塔的等级", 50);
     ui().Layout();
     const TextSize s = l->Measure();
     EXPECT_EQ(s.lines, 2);  // six ideographs of 50 in 200 units: four, then two

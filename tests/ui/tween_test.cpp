@@ -1,4 +1,5 @@
 #include "platform/anim/tween.h"
+
 #include "tests/ui/ui_fixture.h"
 
 using namespace engine;
@@ -8,7 +9,8 @@ namespace {
 class TweenTest : public mergetd::test::UiTest {};
 
 TEST_F(TweenTest, EndsExactlyOnItsEndValueAndCallsBackOnce) {
-    const Ease curves[] = {Ease::Linear, Ease::QuadOut, Ease::BackOut, Ease::ElasticOut, Ease::BounceOut};
+    const Ease curves[] = {Ease::Linear, Ease::QuadOut, Ease::BackOut, Ease::ElasticOut,
+                           Ease::BounceOut};
     for (Ease ease : curves) {
         SCOPED_TRACE(static_cast<int>(ease));
         Entity* e = engine->CreateEntity("mover");
@@ -63,7 +65,8 @@ TEST_F(TweenTest, DestroyedTargetsDropTheirTweensAndKillCanComplete) {
     EXPECT_EQ(Tweens::system().activeCount(), 0u);
 
     Entity* b = engine->CreateEntity("b");
-    TweenHandle h = Tweens::Move(b->transform(), {5, 0, 0}, 10.0f).SetDelay(1).OnComplete([&] { ++calls; });
+    TweenHandle h =
+        Tweens::Move(b->transform(), {5, 0, 0}, 10.0f).SetDelay(1).OnComplete([&] { ++calls; });
     RunSeconds(0.5);
     EXPECT_EQ(b->transform().position().x, 0.0f);  // still in its delay
     h.Kill(true);

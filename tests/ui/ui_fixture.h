@@ -39,7 +39,8 @@ protected:
         MouseUp(p);
     }
     // A widget centred in a box given in canvas units from the canvas's lower-left corner.
-    engine::Entity* Box(engine::Entity& parent, const char* name, float x, float y, float w, float h) {
+    engine::Entity* Box(engine::Entity& parent, const char* name, float x, float y, float w,
+                        float h) {
         return engine::UiBuild::Rect(parent, name, {0, 0}, {x, y}, {w, h});
     }
 

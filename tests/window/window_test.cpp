@@ -28,9 +28,11 @@ int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
     const fs::path err = dir / "stderr.txt";
     std::ostringstream cmd;
     cmd << "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
-           "LSAN_OPTIONS=suppressions=" << MERGETD_SOURCE_DIR
-        << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' " << MERGETD_BINARY
-        << " --data-dir " << (dir / "data").string() << " " << args << " 2>" << err.string() << " >/dev/null";
+           "LSAN_OPTIONS=suppressions="
+        << MERGETD_SOURCE_DIR
+        << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' "
+        << MERGETD_BINARY << " --data-dir " << (dir / "data").string() << " " << args << " 2>"
+        << err.string() << " >/dev/null";
     const int rc = std::system(cmd.str().c_str());
     std::ifstream in(err);
     errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -39,7 +41,8 @@ int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
 
 bool Near(uint32_t rgba, uint32_t want, int tolerance) {
     for (int shift = 8; shift < 32; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 255), b = static_cast<int>((want >> shift) & 255);
+        const int a = static_cast<int>((rgba >> shift) & 255),
+                  b = static_cast<int>((want >> shift) & 255);
         if (std::abs(a - b) > tolerance) return false;
     }
     return true;
@@ -50,7 +53,8 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
     mergetd::test::TempDir dir;
     const fs::path shot = dir.path() / "shot.png";
     std::string errors;
-    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 720", dir.path(), errors), 0) << errors;
+    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 720", dir.path(), errors), 0)
+        << errors;
     sdl::RgbaImage img;
     std::string error;
     ASSERT_TRUE(sdl::LoadImageRgba(shot.string(), img, error)) << error;
@@ -96,7 +100,8 @@ TEST(WindowTest, AMissingFontIsAClearError) {
     mergetd::test::TempDir dir;
     std::string errors;
     EXPECT_EQ(RunGame("--font /nonexistent/font.ttf --frames 5", dir.path(), errors), 1);
-    EXPECT_NE(errors.find("font file not found: /nonexistent/font.ttf"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("font file not found: /nonexistent/font.ttf"), std::string::npos)
+        << errors;
 }
 
 class OffscreenTest : public mergetd::test::EngineTest {};
