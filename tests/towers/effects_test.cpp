@@ -106,13 +106,16 @@ TEST_F(EffectsTest, RemovingAnAgentEndsItsEffectsAndReturnsTheirVisuals) {
     EXPECT_EQ(visuals[0]->transform().localScale(), glm::vec3(2.0f));
 
     std::vector<Ref<Entity>> held(visuals.begin(), visuals.end());
-    a->Remove();  // not from a pool: the agent itself is destroyed at the end of the frame
+    a->Remove();
+    // Ending at once, gone at the end of the frame.
     EXPECT_EQ(TowerDefense::Agents::FindEffect<AgentSlower>(a->entity()), nullptr);
     EXPECT_EQ(TowerDefense::Agents::FindEffect<AgentPoisoning>(a->entity()), nullptr);
     RunFrames(1);
+    EXPECT_EQ(Count<AgentSlower>(a), 0);
+    EXPECT_EQ(Count<AgentPoisoning>(a), 0);
     for (const Ref<Entity>& v : held) {
-        ASSERT_TRUE(v);  // back in their pool, not gone with the agent
-        EXPECT_FALSE(v->activeSelf());
+        ASSERT_TRUE(v);
+        EXPECT_FALSE(v->activeSelf());  // back in their pool
         EXPECT_EQ(v->transform().localScale(), glm::vec3(1.0f));
     }
 }
