@@ -5,6 +5,7 @@
 
 #include "health/Ballistics.h"
 #include "health/DamageableBehaviour.h"
+#include "health/HealthPresentation.h"
 #include "health/Targetable.h"
 #include "level/LevelManager.h"
 #include "level/WaveManager.h"
@@ -134,6 +135,47 @@ TEST_F(HealthTest, TargetableMeasuresItsVelocityOverPhysicsSteps) {
     RunSeconds(1.0);
     EXPECT_NEAR(t->velocity().x, 2.0f, 0.5f);
     EXPECT_NEAR(t->velocity().z, 0.0f, 1e-4f);
+}
+
+TEST_F(HealthTest, HealthBarHidesWhenFullAndShowsTheSplitOnDamage) {
+    engine::Entity* agent = engine->CreateEntity("agent");
+    auto* b = agent->AddComponent<DamageableBehaviour>();
+    b->configuration.maxHealth = 100;
+    engine::Entity* bar = agent->CreateChild("HealthBar");
+    engine::Entity* fill = bar->CreateChild("Fill");
+    engine::Entity* back = bar->CreateChild("Back");
+    auto* v = bar->AddComponent<Core::Health::HealthVisualizer>();
+    v->healthBar = &fill->transform();
+    v->backgroundBar = &back->transform();
+    v->AssignDamageable(&b->configuration);
+    auto* listener = agent->AddComponent<Core::Health::DamageableListener>();
+    int heard = 0;
+    listener->damaged.Subscribe([&](HealthChangeInfo) { ++heard; });
+
+    b->configuration.SetHealth(100);
+    EXPECT_FALSE(bar->activeSelf());
+    b->TakeDamage(25, 0, 0, {}, nullptr, false);
+    EXPECT_TRUE(bar->activeSelf());
+    EXPECT_EQ(fill->transform().localScale(), glm::vec3(0.75f, 1, 1));
+    EXPECT_EQ(back->transform().localScale(), glm::vec3(0.25f, 1, 1));
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(HealthTest, HealthChangeSoundsAreChosenByTheSizeOfTheChange) {
+    Core::Health::HealthChangeSoundSelector selector;
+    auto small = std::make_shared<engine::AudioClip>();
+    auto big = std::make_shared<engine::AudioClip>();
+    selector.healthChangeSounds = {{50, big}, {5, small}};
+    selector.Sort();
+    HealthChangeInfo info;
+    info.oldHealth = 10;
+    info.newHealth = 7;
+    EXPECT_EQ(selector.GetClipFromHealthChangeInfo(info), small);
+    info.newHealth = -30;
+    EXPECT_EQ(selector.GetClipFromHealthChangeInfo(info), big);
+    info.newHealth = -100;
+    EXPECT_EQ(selector.GetClipFromHealthChangeInfo(info), nullptr);
+    EXPECT_TRUE(log->Contains("Could not find sound for healthChange of 110"));
 }
 
 // ------------------------------------------------------------------ formulas

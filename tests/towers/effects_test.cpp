@@ -105,14 +105,19 @@ TEST_F(EffectsTest, RemovingAnAgentEndsItsEffectsAndReturnsTheirVisuals) {
     ASSERT_EQ(visuals.size(), 2u);
     EXPECT_EQ(visuals[0]->transform().localScale(), glm::vec3(2.0f));
 
+    std::vector<Ref<Entity>> held(visuals.begin(), visuals.end());
     a->Remove();
+    // Ending at once, gone at the end of the frame.
+    EXPECT_EQ(TowerDefense::Agents::FindEffect<AgentSlower>(a->entity()), nullptr);
+    EXPECT_EQ(TowerDefense::Agents::FindEffect<AgentPoisoning>(a->entity()), nullptr);
     RunFrames(1);
-    for (Entity* v : visuals) {
-        EXPECT_FALSE(v->activeSelf());
-        EXPECT_EQ(v->transform().localScale(), glm::vec3(1.0f));
-    }
     EXPECT_EQ(Count<AgentSlower>(a), 0);
     EXPECT_EQ(Count<AgentPoisoning>(a), 0);
+    for (const Ref<Entity>& v : held) {
+        ASSERT_TRUE(v);
+        EXPECT_FALSE(v->activeSelf());  // back in their pool
+        EXPECT_EQ(v->transform().localScale(), glm::vec3(1.0f));
+    }
 }
 
 TEST_F(EffectsTest, ASlowingTowerSlowsAnEnteringAgentForASecond) {

@@ -1,0 +1,148 @@
+#include "health/HealthPresentation.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "health/Ballistics.h"
+#include "health/Damager.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+
+namespace Core::Health {
+
+// ---------------------------------------------------------------- DamageableListener
+
+void DamageableListener::OnCreate() {
+    if (!damageableBehaviour) damageableBehaviour = GetComponent<DamageableBehaviour>();
+}
+
+void DamageableListener::OnActivate() {
+    DamageableBehaviour* b = damageableBehaviour.get();
+    if (!b || m_Listening) return;
+    Damageable& d = b->configuration;
+    d.died.Subscribe(this, &DamageableListener::OnDied);
+    d.reachedMaxHealth.Subscribe(this, &DamageableListener::OnReachedMaxHealth);
+    d.healed.Subscribe(this, &DamageableListener::OnHealed);
+    d.damaged.Subscribe(this, &DamageableListener::OnDamaged);
+    d.healthChanged.Subscribe(this, &DamageableListener::OnHealthChanged);
+    b->hit.Subscribe(this, &DamageableListener::OnHit);
+    m_Listening = true;
+}
+
+void DamageableListener::OnDeactivate() {
+    DamageableBehaviour* b = damageableBehaviour.get();
+    if (!b || !m_Listening) return;
+    Damageable& d = b->configuration;
+    d.died.Unsubscribe(this, &DamageableListener::OnDied);
+    d.reachedMaxHealth.Unsubscribe(this, &DamageableListener::OnReachedMaxHealth);
+    d.healed.Unsubscribe(this, &DamageableListener::OnHealed);
+    d.damaged.Unsubscribe(this, &DamageableListener::OnDamaged);
+    d.healthChanged.Unsubscribe(this, &DamageableListener::OnHealthChanged);
+    b->hit.Unsubscribe(this, &DamageableListener::OnHit);
+    m_Listening = false;
+}
+
+// ---------------------------------------------------------------- HealthVisualizer
+
+void HealthVisualizer::OnCreate() {
+    if (DamageableBehaviour* b = damageableBehaviour.get()) AssignDamageable(&b->configuration);
+}
+
+void HealthVisualizer::OnBeforeFirstTick() {
+    if (engine::Camera* cam = engine::Camera::main()) m_CameraToFace = &cam->transform();
+}
+
+void HealthVisualizer::OnTick() {
+    if (engine::Transform* cam = m_CameraToFace.get())
+        transform().SetRotation(ActionGameFramework::Helpers::LookRotation(-cam->forward()));
+}
+
+void HealthVisualizer::OnDestroy() {
+    // The damageable may have gone first (it lives on the same tree as a rule).
+    if (m_Damageable && damageableBehaviour)
+        m_Damageable->healthChanged.Unsubscribe(this, &HealthVisualizer::OnHealthChanged);
+    m_Damageable = nullptr;
+}
+
+void HealthVisualizer::AssignDamageable(Damageable* damageable) {
+    if (m_Damageable)
+        m_Damageable->healthChanged.Unsubscribe(this, &HealthVisualizer::OnHealthChanged);
+    m_Damageable = damageable;
+    if (m_Damageable)
+        m_Damageable->healthChanged.Subscribe(this, &HealthVisualizer::OnHealthChanged);
+}
+
+void HealthVisualizer::OnHealthChanged(HealthChangeInfo) {
+    if (m_Damageable) UpdateHealth(m_Damageable->normalisedHealth());
+}
+
+void HealthVisualizer::UpdateHealth(float n) {
+    if (engine::Transform* bar = healthBar.get()) bar->SetLocalScale({n, 1, 1});
+    if (engine::Transform* back = backgroundBar.get()) back->SetLocalScale({1 - n, 1, 1});
+    SetVisible(n < 1 || showWhenFull);
+}
+
+void HealthVisualizer::SetVisible(bool visible) {
+    entity().SetActive(visible);
+}
+
+// ---------------------------------------------------------------- DeathEffect
+
+void DeathEffect::OnCreate() {
+    if (DamageableBehaviour* b = damageableBehaviour.get()) AssignDamageable(&b->configuration);
+}
+
+void DeathEffect::OnDestroy() {
+    if (m_Damageable && damageableBehaviour)
+        m_Damageable->died.Unsubscribe(this, &DeathEffect::OnDied);
+    m_Damageable = nullptr;
+}
+
+void DeathEffect::AssignDamageable(Damageable* damageable) {
+    if (m_Damageable) m_Damageable->died.Unsubscribe(this, &DeathEffect::OnDied);
+    m_Damageable = damageable;
+    if (m_Damageable) m_Damageable->died.Subscribe(this, &DeathEffect::OnDied);
+}
+
+void DeathEffect::OnDied(HealthChangeInfo) {
+    if (!deathParticleSystemTemplate) return;
+    ActionGameFramework::Health::SpawnPooledEffect(deathParticleSystemTemplate,
+                                                   transform().position() + deathEffectOffset);
+}
+
+// ---------------------------------------------------------------- HealthChangeAudioSource
+
+std::shared_ptr<const engine::AudioClip> HealthChangeSoundSelector::GetClipFromHealthChangeInfo(
+    const HealthChangeInfo& info) const {
+    const float size = info.absHealthDifference();
+    for (const HealthChangeSound& s : healthChangeSounds)
+        if (s.healthChange >= size) return s.sound;
+    char text[96];
+    std::snprintf(text, sizeof text, "Could not find sound for healthChange of %g", size);
+    engine::Log::Info(text);
+    return nullptr;
+}
+
+void HealthChangeSoundSelector::Sort() {
+    std::stable_sort(healthChangeSounds.begin(), healthChangeSounds.end(),
+                     [](const HealthChangeSound& a, const HealthChangeSound& b) {
+                         return a.healthChange < b.healthChange;
+                     });
+}
+
+void HealthChangeAudioSource::OnCreate() {
+    m_Source = GetComponent<engine::AudioSource>();
+}
+
+void HealthChangeAudioSource::PlaySound() {
+    if (engine::AudioSource* s = m_Source.get()) s->Play();
+}
+
+void HealthChangeAudioSource::PlayHealthChangeSound(HealthChangeInfo info) {
+    engine::AudioSource* s = m_Source.get();
+    if (soundSelector.isSetUp())
+        if (auto clip = soundSelector.GetClipFromHealthChangeInfo(info); clip && s) s->clip = clip;
+    if (s) s->Play();
+}
+
+}  // namespace Core::Health

@@ -1,0 +1,61 @@
+// The game played headless with the demonstration weapons: agents are shot, die and pay loot,
+// levels are won and the level number advances and is saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+
+namespace {
+
+int RunGame(const std::string& args, std::string& output) {
+    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    return ::pclose(pipe);
+}
+
+TEST(DemoWeapons, TwentyLevelsFromLevelZeroAreWonAndTheLevelNumberAdvances) {
+    mergetd::test::TempDir dir;
+    const std::string report = (dir.path() / "report.jsonl").string();
+    std::string output;
+    const int status = RunGame(
+        "--headless --levels 20 --demo-weapons --start-level 0 --seed 7 "
+        "--data-dir " +
+            (dir.path() / "data").string() + " --report " + report,
+        output);
+    ASSERT_EQ(status, 0) << output;
+
+    std::ifstream in(report);
+    std::vector<nlohmann::json> levels;
+    nlohmann::json totals;
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        (j["event"] == "totals" ? totals : levels.emplace_back()) = j;
+    }
+    ASSERT_EQ(levels.size(), 20u);
+    int wins = 0, highest = 0;
+    for (const auto& l : levels) {
+        if (l["outcome"] == "win") {
+            ++wins;
+            EXPECT_EQ(l["agents_killed"], l["agents_spawned"]) << l.dump();
+            EXPECT_GT(l["loot"].get<int>(), 0) << l.dump();
+        }
+        highest = std::max(highest, l["level"].get<int>());
+    }
+    EXPECT_GE(wins, 10) << output;
+    EXPECT_GE(highest, 10);
+    EXPECT_EQ(totals["wins"], wins);
+    EXPECT_GT(totals["saved_level"].get<int>(), 0);
+    EXPECT_GT(totals["loot"].get<int>(), 0);
+    EXPECT_GT(totals["saved_gold"].get<int>(), 16);
+}
+
+}  // namespace
