@@ -11,9 +11,12 @@
 namespace engine {
 
 // A multicast callback. Handlers are (object, member function) pairs, so removing one exact
-// handler works and a handler added twice runs twice. Raising works on a snapshot of the
-// handler list (a handler added or removed while raising takes effect from the next raise)
-// and skips handlers whose engine object has been destroyed.
+// handler works and a handler added twice runs twice. A raise sees the handlers as they were
+// when it began: one added meanwhile waits for the next raise, one removed meanwhile still
+// runs in it. Handlers whose engine object has been destroyed are skipped.
+//
+// Changes during a raise are recorded in place (epochs) and tidied when the outermost raise
+// ends, so subscribing and unsubscribing never copy the list.
 template <typename... Args>
 class Event {
 public:
@@ -33,21 +36,16 @@ public:
             std::memcpy(&fn, m, sizeof(fn));
             (static_cast<T*>(target)->*fn)(args...);
         };
-        Mutable().push_back(std::move(h));
+        Add(std::move(h));
     }
 
     template <typename T>
     void Unsubscribe(T* object, void (T::*method)(Args...)) {
         unsigned char m[sizeof(Handler::method)] = {};
         std::memcpy(m, &method, sizeof(method));
-        auto& list = Mutable();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (!it->function && it->target == object &&
-                std::memcmp(it->method, m, sizeof(m)) == 0) {
-                list.erase(it);
-                return;
-            }
-        }
+        RemoveFirst([&](const Handler& h) {
+            return !h.function && h.target == object && std::memcmp(h.method, m, sizeof(m)) == 0;
+        });
     }
 
     // A free callback (tests, glue code). The id removes it again.
@@ -55,39 +53,48 @@ public:
         Handler h;
         h.function = std::make_shared<std::function<void(Args...)>>(std::move(fn));
         h.id = ++m_NextId;
-        Mutable().push_back(std::move(h));
-        return h.id;
+        const int id = h.id;
+        Add(std::move(h));
+        return id;
     }
     void Unsubscribe(int id) {
-        auto& list = Mutable();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->function && it->id == id) {
-                list.erase(it);
-                return;
-            }
-        }
+        RemoveFirst([id](const Handler& h) { return h.function && h.id == id; });
     }
 
     // Unsubscribes every handler whose target is this object.
     void UnsubscribeAll(const void* object) {
-        auto& list = Mutable();
-        std::erase_if(list, [object](const Handler& h) { return h.target == object; });
+        RemoveAll([object](const Handler& h) { return h.target == object; });
     }
-    void Clear() { m_Handlers.reset(); }
+    void Clear() {
+        RemoveAll([](const Handler&) { return true; });
+    }
 
-    bool HasSubscribers() const { return m_Handlers && !m_Handlers->empty(); }
-    size_t SubscriberCount() const { return m_Handlers ? m_Handlers->size() : 0; }
+    bool HasSubscribers() const { return m_Live > 0; }
+    size_t SubscriberCount() const { return m_Live; }
 
     void Raise(Args... args) {
-        if (!HasSubscribers()) return;
-        // Holding the list keeps it unchanged while handlers run: a change meanwhile copies it.
-        std::shared_ptr<std::vector<Handler>> snapshot = m_Handlers;
-        for (const Handler& h : *snapshot) {
+        if (m_Live == 0) return;
+        const uint64_t began = m_Epoch;
+        ++m_Raising;
+        // By index: handlers added meanwhile may move the list.
+        const size_t n = m_Handlers.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Handler& h = m_Handlers[i];
+            if (h.added > began || (h.removed != 0 && h.removed <= began)) continue;
             if (h.function) {
-                (*h.function)(args...);
+                auto fn = h.function;  // stays alive even if the handler is removed while it runs
+                (*fn)(args...);
             } else if (h.Alive()) {
-                h.invoke(h.target, h.method, args...);
+                void* target = h.target;
+                auto invoke = h.invoke;
+                unsigned char method[sizeof(Handler::method)];
+                std::memcpy(method, h.method, sizeof(method));
+                invoke(target, method, args...);
             }
+        }
+        if (--m_Raising == 0 && m_Tidy) {
+            std::erase_if(m_Handlers, [](const Handler& h) { return h.removed != 0; });
+            m_Tidy = false;
         }
     }
     void operator()(Args... args) { Raise(args...); }
@@ -100,6 +107,8 @@ private:
         void (*invoke)(void*, const unsigned char*, Args...) = nullptr;
         std::shared_ptr<std::function<void(Args...)>> function;
         int id = 0;
+        uint64_t added = 0;    // epoch it was added at
+        uint64_t removed = 0;  // epoch it was removed at, 0 while subscribed
         bool Alive() const {
             return generation == 0 || ObjectTable::Resolve(slot, generation) != nullptr;
         }
@@ -114,17 +123,53 @@ private:
         }
     }
 
-    std::vector<Handler>& Mutable() {
-        if (!m_Handlers) {
-            m_Handlers = std::make_shared<std::vector<Handler>>();
-        } else if (m_Handlers.use_count() > 1) {
-            // A raise is in progress over the current list: change a copy.
-            m_Handlers = std::make_shared<std::vector<Handler>>(*m_Handlers);
-        }
-        return *m_Handlers;
+    void Add(Handler&& h) {
+        h.added = ++m_Epoch;
+        m_Handlers.push_back(std::move(h));
+        ++m_Live;
     }
 
-    std::shared_ptr<std::vector<Handler>> m_Handlers;
+    template <typename Match>
+    void RemoveFirst(Match match) {
+        for (auto it = m_Handlers.begin(); it != m_Handlers.end(); ++it) {
+            if (it->removed == 0 && match(*it)) {
+                Retire(it);
+                return;
+            }
+        }
+    }
+
+    template <typename Match>
+    void RemoveAll(Match match) {
+        if (m_Raising == 0) {
+            m_Live -= std::erase_if(m_Handlers,
+                                    [&](const Handler& h) { return h.removed == 0 && match(h); });
+            return;
+        }
+        for (Handler& h : m_Handlers) {
+            if (h.removed == 0 && match(h)) {
+                h.removed = ++m_Epoch;
+                m_Tidy = true;
+                --m_Live;
+            }
+        }
+    }
+
+    void Retire(typename std::vector<Handler>::iterator it) {
+        --m_Live;
+        if (m_Raising == 0) {
+            m_Handlers.erase(it);
+        } else {
+            it->removed = ++m_Epoch;
+            m_Tidy = true;
+        }
+    }
+
+    std::vector<Handler> m_Handlers;
+    size_t m_Live = 0;
+    uint64_t m_Epoch = 0;
+    int m_Raising = 0;
+    bool m_Tidy = false;
     int m_NextId = 0;
 };
 

@@ -180,6 +180,24 @@ TEST_F(HookTest, RaisingWorksOnASnapshot) {
     EXPECT_EQ(ev.SubscriberCount(), 1u);
 }
 
+TEST_F(HookTest, HandlersRemovedDuringARaiseStillRunInItButNotAfter) {
+    Event<int> ev;
+    std::vector<std::string> seen;
+    int second = 0;
+    ev.Subscribe([&](int depth) {
+        seen.push_back("first" + std::to_string(depth));
+        ev.Unsubscribe(second);
+        if (depth == 0) ev.Raise(1);  // a nested raise sees the removal
+    });
+    second = ev.Subscribe([&](int depth) { seen.push_back("second" + std::to_string(depth)); });
+    ev.Raise(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first0", "first1", "second0"}));
+    EXPECT_EQ(ev.SubscriberCount(), 1u);
+    seen.clear();
+    ev.Raise(5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first5"}));
+}
+
 // ------------------------------------------------------------------ delayed calls
 
 struct Delayed : Component {
