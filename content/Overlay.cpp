@@ -74,7 +74,8 @@ void DebugOverlay::OnTick() {
     // Texts change only when the numbers do, so a steady frame builds no strings.
     if (level != m_ShownLevel) {
         m_ShownLevel = level;
-        levelLabel->text = level >= 0 ? "关卡 " + std::to_string(level) : "关卡 —";
+        // Players count levels from 1; the saved number counts from 0.
+        levelLabel->text = level >= 0 ? "关卡 " + std::to_string(level + 1) : "关卡 —";
     }
     if (gold != m_ShownGold) {
         m_ShownGold = gold;
