@@ -22,7 +22,7 @@ namespace TowerDefense::Agents {
 
 // An enemy: walks from node to node of its route on the navigation mesh towards the home base.
 // What it does when its path is blocked belongs to the concrete kind.
-class Agent : public ActionGameFramework::Health::Targetable {
+class Agent : public Core::Health::Targetable {
 public:
     enum class State {
         OnCompletePath = 0,

@@ -112,7 +112,7 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             body->radius = kind.radius;
             body->center = {0.0f, kind.radius, 0.0f};
             // Shots hurt it through its body, and aim at the middle of it.
-            e.AddComponent<ActionGameFramework::Health::DamageCollider>();
+            e.AddComponent<Core::Health::DamageCollider>();
             auto* agent = e.GetComponent<TowerDefense::Agents::WalkingAgent>();
             agent->configuration.alignment = &AgentSide();
             engine::Entity* aim = e.CreateChild("Aim");

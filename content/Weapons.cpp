@@ -31,8 +31,8 @@ namespace {
 using engine::Color;
 using engine::Entity;
 using engine::Template;
-namespace Proj = ActionGameFramework::Projectiles;
-namespace Health = ActionGameFramework::Health;
+namespace Proj = Core::Projectiles;
+namespace Health = Core::Health;
 namespace Launch = TowerDefense::Towers::Projectiles;
 
 struct Sides {
@@ -144,7 +144,7 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
         FlyingShot(e, hit, 0x7b7d7dff, 0.4f, true, 16);
         auto* p = e.AddComponent<Proj::BallisticProjectile>();
         p->startSpeed = 15;
-        p->arcPreference = ActionGameFramework::Helpers::BallisticArcHeight::PreferLow;
+        p->arcPreference = Core::Helpers::BallisticArcHeight::PreferLow;
         auto* splash = e.AddComponent<Health::SplashDamager>();
         splash->attackRange = 2.0f;
         splash->damageAmount = 1.0f;

@@ -7,7 +7,7 @@
 
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Helpers {
+namespace Core::Helpers {
 
 namespace {
 constexpr float kRadToDeg = 57.29578f;
@@ -235,4 +235,4 @@ glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithAngle(
                                                          arcHeight, Gravity(), precision);
 }
 
-}  // namespace ActionGameFramework::Helpers
+}  // namespace Core::Helpers

@@ -2,7 +2,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-namespace ActionGameFramework::Helpers {
+namespace Core::Helpers {
 
 enum class BallisticArcHeight { UseHigh = 0, UseLow = 1, PreferHigh = 2, PreferLow = 3 };
 enum class BallisticFireMode { UseLaunchSpeed = 0, UseLaunchAngle = 1 };
@@ -91,4 +91,4 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3
 glm::vec3 EulerAngles(const glm::quat& rotation);
 glm::quat EulerRotation(const glm::vec3& degrees);
 
-}  // namespace ActionGameFramework::Helpers
+}  // namespace Core::Helpers

@@ -6,7 +6,7 @@
 #include "health/Damager.h"
 #include "health/TowerHits.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 void DamageZone::LazyLoad() {
     if (!damageableBehaviour)
@@ -48,4 +48,4 @@ void DamageTrigger::OnTriggerEnter(engine::Collider& other) {
     d->HasDamaged(point, target->configuration.alignmentProvider());
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

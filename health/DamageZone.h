@@ -2,7 +2,7 @@
 #include "health/DamageableBehaviour.h"
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 // A collider of a damageable that reports hits to it.
 class DamageZone : public engine::Component {
@@ -29,4 +29,4 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 };
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

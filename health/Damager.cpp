@@ -4,7 +4,7 @@
 #include "platform/core/random.h"
 #include "platform/render/effects.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 void Damager::HasDamaged(const glm::vec3& point, const Core::Health::IAlignmentProvider*) {
     hasDamaged.Raise(point);
@@ -35,4 +35,4 @@ void PlayEffect(engine::Entity* effect) {
     for (const auto& child : effect->children()) PlayEffect(child.get());
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

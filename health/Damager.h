@@ -5,7 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 // What a shot carries: its base damage, its side and the instance id of the tower that fired it.
 class Damager : public engine::Component {
@@ -35,4 +35,4 @@ engine::Entity* SpawnPooledEffect(const engine::Template* effect, const glm::vec
 // Plays (from the start) every particle system of an effect entity.
 void PlayEffect(engine::Entity* effect);
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

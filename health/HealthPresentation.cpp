@@ -54,7 +54,7 @@ void HealthVisualizer::OnBeforeFirstTick() {
 
 void HealthVisualizer::OnTick() {
     if (engine::Transform* cam = m_CameraToFace.get())
-        transform().SetRotation(ActionGameFramework::Helpers::LookRotation(-cam->forward()));
+        transform().SetRotation(Core::Helpers::LookRotation(-cam->forward()));
 }
 
 void HealthVisualizer::OnDestroy() {
@@ -106,7 +106,7 @@ void DeathEffect::AssignDamageable(Damageable* damageable) {
 
 void DeathEffect::OnDied(HealthChangeInfo) {
     if (!deathParticleSystemTemplate) return;
-    ActionGameFramework::Health::SpawnPooledEffect(deathParticleSystemTemplate,
+    Core::Health::SpawnPooledEffect(deathParticleSystemTemplate,
                                                    transform().position() + deathEffectOffset);
 }
 

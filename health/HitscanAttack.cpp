@@ -8,11 +8,11 @@
 
 namespace TowerDefense::Towers::Projectiles {
 
-using ActionGameFramework::Health::Targetable;
+using Core::Health::Targetable;
 
 void HitscanAttack::OnCreate() {
     m_Timer = std::make_unique<Core::Utilities::Timer>(delay, [this] { DealDamage(); });
-    m_Damager = GetComponent<ActionGameFramework::Health::Damager>();
+    m_Damager = GetComponent<Core::Health::Damager>();
     m_SlowDamager = GetComponent<Agents::SlowDamager>();
     m_PoisoningDamager = GetComponent<Agents::PoisoningDamager>();
 }
@@ -38,11 +38,11 @@ void HitscanAttack::DealDamage() {
     if (!enemy) return;
     const glm::vec3 point = enemy->position();
     if (m_Damager)
-        ActionGameFramework::Health::SpawnPooledEffect(m_Damager->collisionParticles, point);
+        Core::Health::SpawnPooledEffect(m_Damager->collisionParticles, point);
     const Core::Health::IAlignmentProvider* alignment =
         m_Damager ? m_Damager->alignmentProvider() : nullptr;
-    const ActionGameFramework::Health::TowerHit hit =
-        ActionGameFramework::Health::ProfileTowerDamage(m_TowerInstanceID, *enemy);
+    const Core::Health::TowerHit hit =
+        Core::Health::ProfileTowerDamage(m_TowerInstanceID, *enemy);
     enemy->TakeDamage(hit.amount, hit.magnitude, hit.typeLevel, point, alignment, hit.isCrit);
     m_PauseTimer = true;
     if (auto* agent = dynamic_cast<Agents::Agent*>(enemy); agent && !agent->isDead()) {
@@ -51,7 +51,7 @@ void HitscanAttack::DealDamage() {
             Agents::ApplyShotPoison(*m_PoisoningDamager, hit.amount, hit.magnitude, alignment,
                                     *agent);
     }
-    ActionGameFramework::Health::BadgeFollowUpHit(m_TowerInstanceID, *enemy, point, alignment);
+    Core::Health::BadgeFollowUpHit(m_TowerInstanceID, *enemy, point, alignment);
 }
 
 }  // namespace TowerDefense::Towers::Projectiles

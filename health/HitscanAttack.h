@@ -19,15 +19,15 @@ class HitscanAttack : public engine::Component {
 public:
     float delay = 0.1f;
     std::unique_ptr<Core::Utilities::Timer> m_Timer;
-    engine::Ref<ActionGameFramework::Health::Targetable> m_Enemy;
-    ActionGameFramework::Health::Damager* m_Damager = nullptr;
+    engine::Ref<Core::Health::Targetable> m_Enemy;
+    Core::Health::Damager* m_Damager = nullptr;
     glm::vec3 m_Origin{0.0f};
     bool m_PauseTimer = true;
     int m_TowerInstanceID = 0;
     Agents::SlowDamager* m_SlowDamager = nullptr;
     Agents::PoisoningDamager* m_PoisoningDamager = nullptr;
 
-    void AttackEnemy(const glm::vec3& origin, ActionGameFramework::Health::Targetable* enemy,
+    void AttackEnemy(const glm::vec3& origin, Core::Health::Targetable* enemy,
                      int id);
 
     void OnCreate() override;

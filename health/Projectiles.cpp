@@ -8,7 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 
-namespace ActionGameFramework::Projectiles {
+namespace Core::Projectiles {
 
 using Helpers::Ballistics;
 using Helpers::LookRotation;
@@ -253,4 +253,4 @@ void BallisticProjectile::OnTick() {
         transform().SetRotation(LookRotation(m_Rigidbody->velocity()));
 }
 
-}  // namespace ActionGameFramework::Projectiles
+}  // namespace Core::Projectiles

@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Projectiles {
+namespace Core::Projectiles {
 
 class IProjectile {
 public:
@@ -117,4 +117,4 @@ protected:
     void SetIgnoring(engine::Collider* other, bool ignore);
 };
 
-}  // namespace ActionGameFramework::Projectiles
+}  // namespace Core::Projectiles

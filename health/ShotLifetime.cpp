@@ -2,7 +2,7 @@
 
 #include "foundations/Poolable.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 void ContactDestroyer::OnCreate() {
     m_AttachedCollider = GetComponent<engine::Collider>();
@@ -34,4 +34,4 @@ void SelfDestroyTimer::OnTimeEnd() {
     timer->Reset();
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

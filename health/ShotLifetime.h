@@ -5,7 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 // Sends a shot back to its pool when it touches anything or falls below yDestroyPoint.
 class ContactDestroyer : public engine::Component {
@@ -34,4 +34,4 @@ protected:
     void OnTimeEnd();
 };
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

@@ -4,7 +4,7 @@
 #include "health/Targetable.h"
 #include "health/TowerHits.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 std::array<engine::Collider*, SplashDamager::kBufferSize> SplashDamager::s_Enemies{};
 std::array<engine::Ref<Targetable>, SplashDamager::kBufferSize> SplashDamager::s_Targets{};
@@ -36,4 +36,4 @@ void SplashDamager::OnContact(const engine::Contact&) {
     }
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

@@ -5,7 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 class Targetable;
 
@@ -33,4 +33,4 @@ private:
     static std::array<engine::Ref<Targetable>, kBufferSize> s_Targets;
 };
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

@@ -2,7 +2,7 @@
 
 #include "platform/core/engine.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 engine::Transform& Targetable::targetableTransform() const {
     if (engine::Transform* t = targetTransform.get()) return *t;
@@ -28,4 +28,4 @@ void Targetable::OnPhysicsStep() {
     m_PreviousPosition = m_CurrentPosition;
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

@@ -3,7 +3,7 @@
 
 #include "health/DamageableBehaviour.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 // A damageable that can be aimed at: a point to aim at and a velocity measured over the physics
 // steps, for leading shots. Agents and towers are targetables.
@@ -29,4 +29,4 @@ protected:
     glm::vec3 m_Velocity{0.0f};
 };
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

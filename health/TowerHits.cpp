@@ -4,7 +4,7 @@
 #include "health/Targetable.h"
 #include "progression/GameManager.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 TowerHit ProfileTowerDamage(int towerInstanceID, Core::Health::DamageableBehaviour& target) {
     TowerHit hit;
@@ -26,4 +26,4 @@ void BadgeFollowUpHit(int towerInstanceID, Core::Health::DamageableBehaviour& ta
     if (extra > 0) target.TakeDamage(extra, magnitude, typeLevel, point, alignment, crit);
 }
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

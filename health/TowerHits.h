@@ -7,7 +7,7 @@ namespace Core::Health {
 class DamageableBehaviour;
 }
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 
 class Targetable;
 
@@ -27,4 +27,4 @@ TowerHit ProfileTowerDamage(int towerInstanceID, Core::Health::DamageableBehavio
 void BadgeFollowUpHit(int towerInstanceID, Core::Health::DamageableBehaviour& target,
                       const glm::vec3& point, const Core::Health::IAlignmentProvider* alignment);
 
-}  // namespace ActionGameFramework::Health
+}  // namespace Core::Health

@@ -15,7 +15,7 @@
 namespace Core::Health {
 class Damageable;
 }
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 class Targetable;
 }
 
@@ -109,10 +109,10 @@ public:
     // The damage of one hit of that tower, in the enemy's magnitude.
     float GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
                          bool& isCrit, Core::Health::Damageable& configuration,
-                         const ActionGameFramework::Health::Targetable* Enemy);
+                         const Core::Health::Targetable* Enemy);
     // The extra damage of the tower's attack badge when it triggers (none exist yet: 0).
     float TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
-                                bool& isCrit, ActionGameFramework::Health::Targetable* Enemy);
+                                bool& isCrit, Core::Health::Targetable* Enemy);
     void SaveTowerData(const TowerData& data);
     void DelTowerData(int id);
     void updataTowerDataString();

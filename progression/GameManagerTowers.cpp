@@ -8,7 +8,7 @@ using TowerDefense::Towers::Tower;
 
 namespace {
 // Flying agents are told apart once they exist; until then every enemy walks.
-bool IsFlyingAgent(const ActionGameFramework::Health::Targetable*) {
+bool IsFlyingAgent(const Core::Health::Targetable*) {
     return false;
 }
 }  // namespace
@@ -35,7 +35,7 @@ void GameManager::DelTower(Tower* tower) {
 float GameManager::GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude,
                                   int& TypeLevel, bool& isCrit,
                                   Core::Health::Damageable& configuration,
-                                  const ActionGameFramework::Health::Targetable* Enemy) {
+                                  const Core::Health::Targetable* Enemy) {
     Magnitude = 0;
     TypeLevel = 0;
     isCrit = false;
@@ -98,7 +98,7 @@ float GameManager::GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magn
 
 float GameManager::TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude,
                                          int& TypeLevel, bool& isCrit,
-                                         ActionGameFramework::Health::Targetable* Enemy) {
+                                         Core::Health::Targetable* Enemy) {
     Magnitude = 0;
     TypeLevel = 0;
     isCrit = false;

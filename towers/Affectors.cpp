@@ -8,7 +8,7 @@
 
 namespace TowerDefense::Affectors {
 
-using ActionGameFramework::Health::Targetable;
+using Core::Health::Targetable;
 
 void Affector::Initialize(const Core::Health::IAlignmentProvider* affectorAlignment, int mask,
                           int id) {
@@ -28,8 +28,8 @@ void AttackAffector::SetSearchRate(float rate) {
     if (Targetting::Targetter* t = towerTargetter.get()) t->searchRate = rate;
 }
 
-const ActionGameFramework::Health::Damager* AttackAffector::damagerProjectile() const {
-    return projectile ? projectile->GetPrototypeComponent<ActionGameFramework::Health::Damager>()
+const Core::Health::Damager* AttackAffector::damagerProjectile() const {
+    return projectile ? projectile->GetPrototypeComponent<Core::Health::Damager>()
                       : nullptr;
 }
 
@@ -37,7 +37,7 @@ float AttackAffector::GetProjectileDamage() const {
     float splash = 0;
     if (projectile)
         if (const auto* s =
-                projectile->GetPrototypeComponent<ActionGameFramework::Health::SplashDamager>())
+                projectile->GetPrototypeComponent<Core::Health::SplashDamager>())
             splash = s->damageAmount;
     const auto* d = damagerProjectile();
     return splash + (d ? d->damage : 0.0f);

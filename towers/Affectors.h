@@ -13,7 +13,7 @@
 #include "towers/RandomAudioSource.h"
 #include "towers/Targetter.h"
 
-namespace ActionGameFramework::Health {
+namespace Core::Health {
 class Damager;
 }
 
@@ -63,12 +63,12 @@ public:
     engine::Ref<engine::Animator> animatorTurret;
     Towers::Projectiles::ILauncher* m_Launcher = nullptr;
     float m_FireTimer = 0;
-    engine::Ref<ActionGameFramework::Health::Targetable> m_TrackingEnemy;
+    engine::Ref<Core::Health::Targetable> m_TrackingEnemy;
 
     float searchRate() const;
     void SetSearchRate(float rate);
-    ActionGameFramework::Health::Targetable* trackingEnemy() const { return m_TrackingEnemy.get(); }
-    const ActionGameFramework::Health::Damager* damagerProjectile() const;
+    Core::Health::Targetable* trackingEnemy() const { return m_TrackingEnemy.get(); }
+    const Core::Health::Damager* damagerProjectile() const;
     float GetProjectileDamage() const;
 
     using Affector::Initialize;
@@ -84,13 +84,13 @@ public:
     void InitAnimation();
     void DeathAnimation();
     // Compares the squared distances of the two targets to the epicenter.
-    int ByDistance(const ActionGameFramework::Health::Targetable* first,
-                   const ActionGameFramework::Health::Targetable* second) const;
+    int ByDistance(const Core::Health::Targetable* first,
+                   const Core::Health::Targetable* second) const;
 
 protected:
     virtual void OnFireTimer();
     virtual void FireProjectile();
-    void OnAcquiredTarget(ActionGameFramework::Health::Targetable* target);
+    void OnAcquiredTarget(Core::Health::Targetable* target);
     void OnLostTarget();
 };
 

@@ -15,10 +15,10 @@
 
 namespace TowerDefense::Towers::Projectiles {
 
-using ActionGameFramework::Health::Damager;
-using ActionGameFramework::Health::Targetable;
-using ActionGameFramework::Helpers::BallisticFireMode;
-using ActionGameFramework::Helpers::Ballistics;
+using Core::Health::Damager;
+using Core::Health::Targetable;
+using Core::Helpers::BallisticFireMode;
+using Core::Helpers::Ballistics;
 
 namespace {
 void StampTower(engine::Entity& shot, int id) {
@@ -84,7 +84,7 @@ void Launcher::PlayParticles(engine::ParticleSystem* particleSystem, const glm::
 void BallisticLauncher::Launch(Targetable* enemy, engine::Entity* projectile,
                                engine::Transform* firingPoint, int id) {
     if (!projectile) return;
-    auto* p = projectile->GetComponent<ActionGameFramework::Projectiles::BallisticProjectile>();
+    auto* p = projectile->GetComponent<Core::Projectiles::BallisticProjectile>();
     if (!p) {
         engine::Log::Error("No ballistic projectile attached to projectile");
         engine::Engine::instance().DestroyImmediate(projectile);
@@ -124,7 +124,7 @@ void HitscanLauncher::Launch(Targetable* enemy, engine::Entity* attack,
 void HomingLauncher::Launch(Targetable* enemy, engine::Entity* attack,
                             engine::Transform* firingPoint, int id) {
     if (!attack) return;
-    auto* p = attack->GetComponent<ActionGameFramework::Projectiles::HomingLinearProjectile>();
+    auto* p = attack->GetComponent<Core::Projectiles::HomingLinearProjectile>();
     if (!p) {
         engine::Log::Error("No HomingLinearProjectile attached to attack object");
         return;
@@ -155,7 +155,7 @@ void SuperTowerLauncher::Launch(const TargetList& enemies, const engine::Templat
 void SuperTowerLauncher::Launch(Targetable* enemy, engine::Entity* attack,
                                 engine::Transform* firingPoint, int id) {
     if (!attack) return;
-    auto* p = attack->GetComponent<ActionGameFramework::Projectiles::HomingLinearProjectile>();
+    auto* p = attack->GetComponent<Core::Projectiles::HomingLinearProjectile>();
     if (!p) {
         engine::Log::Error("No HomingLinearProjectile attached to attack object");
         return;

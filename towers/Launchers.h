@@ -11,17 +11,17 @@
 namespace TowerDefense::Towers::Projectiles {
 
 using FiringPoints = std::vector<engine::Ref<engine::Transform>>;
-using TargetList = std::vector<engine::Ref<ActionGameFramework::Health::Targetable>>;
+using TargetList = std::vector<engine::Ref<Core::Health::Targetable>>;
 
 // Turns a request to fire at a target into a shot.
 class ILauncher {
 public:
     virtual ~ILauncher() = default;
     // attack: the shot copy to fire.
-    virtual void Launch(ActionGameFramework::Health::Targetable* enemy, engine::Entity* attack,
+    virtual void Launch(Core::Health::Targetable* enemy, engine::Entity* attack,
                         engine::Transform* firingPoint, int id) = 0;
     // attack: the shot template; a copy leaves from a random firing point.
-    virtual void Launch(ActionGameFramework::Health::Targetable* enemy,
+    virtual void Launch(Core::Health::Targetable* enemy,
                         const engine::Template* attack, const FiringPoints& firingPoints,
                         int id) = 0;
     // One copy per enemy, the firing points taken in turn.
@@ -36,7 +36,7 @@ public:
     engine::Ref<engine::ParticleSystem> fireParticleSystem;
 
     using ILauncher::Launch;
-    void Launch(ActionGameFramework::Health::Targetable* enemy, const engine::Template* attack,
+    void Launch(Core::Health::Targetable* enemy, const engine::Template* attack,
                 const FiringPoints& firingPoints, int id) override;
     void Launch(const TargetList& enemies, const engine::Template* attack,
                 const FiringPoints& firingPoints, int id) override;
@@ -55,7 +55,7 @@ protected:
 class BallisticLauncher : public Launcher {
 public:
     using Launcher::Launch;
-    void Launch(ActionGameFramework::Health::Targetable* enemy, engine::Entity* projectile,
+    void Launch(Core::Health::Targetable* enemy, engine::Entity* projectile,
                 engine::Transform* firingPoint, int id) override;
 };
 
@@ -63,7 +63,7 @@ public:
 class HitscanLauncher : public Launcher {
 public:
     using Launcher::Launch;
-    void Launch(ActionGameFramework::Health::Targetable* enemy, engine::Entity* attack,
+    void Launch(Core::Health::Targetable* enemy, engine::Entity* attack,
                 engine::Transform* firingPoint, int id) override;
 };
 
@@ -71,7 +71,7 @@ public:
 class HomingLauncher : public Launcher {
 public:
     using Launcher::Launch;
-    void Launch(ActionGameFramework::Health::Targetable* enemy, engine::Entity* attack,
+    void Launch(Core::Health::Targetable* enemy, engine::Entity* attack,
                 engine::Transform* firingPoint, int id) override;
 };
 
@@ -87,7 +87,7 @@ public:
     using HomingLauncher::Launch;
     void Launch(const TargetList& enemies, const engine::Template* attack,
                 const FiringPoints& firingPoints, int id) override;
-    void Launch(ActionGameFramework::Health::Targetable* enemy, engine::Entity* attack,
+    void Launch(Core::Health::Targetable* enemy, engine::Entity* attack,
                 engine::Transform* firingPoint, int id) override;
 
     void OnActivate() override;

@@ -19,7 +19,7 @@ void SlowAffector::OnDestroy() {
     }
 }
 
-void SlowAffector::OnTargetEntersRange(ActionGameFramework::Health::Targetable* other) {
+void SlowAffector::OnTargetEntersRange(Core::Health::Targetable* other) {
     auto* agent = dynamic_cast<Agents::Agent*>(other);
     if (!agent) return;
     Agents::GetOrAddEffect<Agents::AgentSlower>(agent->entity())
@@ -29,7 +29,7 @@ void SlowAffector::OnTargetEntersRange(ActionGameFramework::Health::Targetable* 
     if (engine::AudioSource* sound = audioSource.get()) sound->Play();
 }
 
-void SlowAffector::OnTargetExitsRange(ActionGameFramework::Health::Targetable* other) {
+void SlowAffector::OnTargetExitsRange(Core::Health::Targetable* other) {
     auto* agent = dynamic_cast<Agents::Agent*>(other);
     if (!agent) return;
     if (Agents::AgentSlower* s = Agents::FindEffect<Agents::AgentSlower>(agent->entity()))

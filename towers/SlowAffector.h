@@ -20,8 +20,8 @@ public:
     void OnDestroy() override;
 
 protected:
-    void OnTargetEntersRange(ActionGameFramework::Health::Targetable* other);
-    void OnTargetExitsRange(ActionGameFramework::Health::Targetable* other);
+    void OnTargetEntersRange(Core::Health::Targetable* other);
+    void OnTargetExitsRange(Core::Health::Targetable* other);
 };
 
 }  // namespace TowerDefense::Affectors

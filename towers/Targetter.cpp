@@ -9,9 +9,9 @@
 
 namespace TowerDefense::Targetting {
 
-using ActionGameFramework::Helpers::EulerAngles;
-using ActionGameFramework::Helpers::EulerRotation;
-using ActionGameFramework::Helpers::LookRotation;
+using Core::Helpers::EulerAngles;
+using Core::Helpers::EulerRotation;
+using Core::Helpers::LookRotation;
 
 float Targetter::effectRadius() const {
     const engine::Collider* c = attachedCollider.get();

@@ -17,7 +17,7 @@ namespace TowerDefense::Targetting {
 // the last two.
 class Targetter : public engine::Component {
 public:
-    using Targetable = ActionGameFramework::Health::Targetable;
+    using Targetable = Core::Health::Targetable;
 
     engine::Event<Targetable*> targetEntersRange;
     engine::Event<Targetable*> targetExitsRange;

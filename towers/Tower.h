@@ -10,7 +10,7 @@ namespace TowerDefense::Towers {
 // its damage pair as the profile computed it, its critical-strike values and the badge fields
 // (at their defaults until badges exist). Levels, placement, selling and saving come with the
 // rest of the class.
-class Tower : public ActionGameFramework::Health::Targetable {
+class Tower : public Core::Health::Targetable {
 public:
     enum class TowerAction {
         attack = 0,

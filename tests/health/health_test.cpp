@@ -15,7 +15,7 @@
 #include "tests/support/fixture.h"
 #include "towers/Tower.h"
 
-using namespace ActionGameFramework::Helpers;
+using namespace Core::Helpers;
 using Core::Health::Damageable;
 using Core::Health::DamageableBehaviour;
 using Core::Health::HealthChangeInfo;
@@ -127,7 +127,7 @@ TEST_F(HealthTest, TheEliminationReachesTheFirstWaveBeforeTheDeathIsRaised) {
 
 TEST_F(HealthTest, TargetableMeasuresItsVelocityOverPhysicsSteps) {
     auto* t =
-        engine->CreateEntity("agent")->AddComponent<ActionGameFramework::Health::Targetable>();
+        engine->CreateEntity("agent")->AddComponent<Core::Health::Targetable>();
     struct Walk : engine::Component {
         void OnTick() override { transform().Translate({2 * engine::Time::deltaTime(), 0, 0}); }
     };

@@ -21,13 +21,13 @@
 #include "towers/Tower.h"
 
 using namespace engine;
-using ActionGameFramework::Health::Damager;
-using ActionGameFramework::Health::Targetable;
+using Core::Health::Damager;
+using Core::Health::Targetable;
 using TowerDefense::Affectors::AttackAffector;
 using TowerDefense::Targetting::Targetter;
 using namespace TowerDefense::Towers::Projectiles;
-namespace Proj = ActionGameFramework::Projectiles;
-namespace Health = ActionGameFramework::Health;
+namespace Proj = Core::Projectiles;
+namespace Health = Core::Health;
 
 namespace {
 
