@@ -24,6 +24,25 @@ namespace {
 void StampTower(engine::Entity& shot, int id) {
     if (Damager* d = shot.GetComponent<Damager>()) d->SetTowerInstanceID(id);
 }
+
+// The homing shot of the copy, locked on the enemy, with its firing and leading points; null
+// (after logging when the copy has no homing shot) when there is nothing to fire.
+Core::Projectiles::HomingLinearProjectile* AimHomingShot(Targetable* enemy, engine::Entity* attack,
+                                                         engine::Transform* firingPoint,
+                                                         glm::vec3& fire, glm::vec3& aim) {
+    if (!attack) return nullptr;
+    auto* p = attack->GetComponent<Core::Projectiles::HomingLinearProjectile>();
+    if (!p) {
+        engine::Log::Error("No HomingLinearProjectile attached to attack object");
+        return nullptr;
+    }
+    if (!enemy || !firingPoint) return nullptr;
+    fire = firingPoint->position();
+    aim = Ballistics::CalculateLinearLeadingTargetPoint(fire, enemy->position(), enemy->velocity(),
+                                                        p->startSpeed, p->acceleration, 2);
+    p->SetHomingTarget(enemy);
+    return p;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- shared forms
@@ -123,17 +142,9 @@ void HitscanLauncher::Launch(Targetable* enemy, engine::Entity* attack,
 
 void HomingLauncher::Launch(Targetable* enemy, engine::Entity* attack,
                             engine::Transform* firingPoint, int id) {
-    if (!attack) return;
-    auto* p = attack->GetComponent<Core::Projectiles::HomingLinearProjectile>();
-    if (!p) {
-        engine::Log::Error("No HomingLinearProjectile attached to attack object");
-        return;
-    }
-    if (!enemy || !firingPoint) return;
-    const glm::vec3 fire = firingPoint->position();
-    const glm::vec3 aim = Ballistics::CalculateLinearLeadingTargetPoint(
-        fire, enemy->position(), enemy->velocity(), p->startSpeed, p->acceleration, 2);
-    p->SetHomingTarget(enemy);
+    glm::vec3 fire, aim;
+    auto* p = AimHomingShot(enemy, attack, firingPoint, fire, aim);
+    if (!p) return;
     p->FireAtPoint(fire, aim);
     StampTower(*attack, id);
     PlayParticles(fireParticleSystem.get(), fire, aim);
@@ -154,17 +165,9 @@ void SuperTowerLauncher::Launch(const TargetList& enemies, const engine::Templat
 
 void SuperTowerLauncher::Launch(Targetable* enemy, engine::Entity* attack,
                                 engine::Transform* firingPoint, int id) {
-    if (!attack) return;
-    auto* p = attack->GetComponent<Core::Projectiles::HomingLinearProjectile>();
-    if (!p) {
-        engine::Log::Error("No HomingLinearProjectile attached to attack object");
-        return;
-    }
-    if (!enemy || !firingPoint) return;
-    const glm::vec3 fire = firingPoint->position();
-    const glm::vec3 aim = Ballistics::CalculateLinearLeadingTargetPoint(
-        fire, enemy->position(), enemy->velocity(), p->startSpeed, p->acceleration, 2);
-    p->SetHomingTarget(enemy);
+    glm::vec3 fire, aim;
+    auto* p = AimHomingShot(enemy, attack, firingPoint, fire, aim);
+    if (!p) return;
     glm::vec3 forward = transform().forward();
     if (auto* affector = GetComponent<Affectors::AttackAffector>())
         if (Targetting::Targetter* t = affector->towerTargetter.get())
