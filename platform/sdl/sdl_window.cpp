@@ -224,6 +224,16 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    // With an unusable display SDL may settle for a driver that shows nothing; unless someone
+    // asked for that driver, a run nobody can see is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string name = driver ? driver : "";
+    if ((name == "dummy" || name == "offscreen" || name == "evdev") && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        error = "cannot open a window: no usable display (SDL chose the '" + name + "' driver)";
+        return nullptr;
+    }
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
