@@ -107,6 +107,7 @@ int RunHeadless(const Options& options) {
     watcherEntity->DontDestroyOnLoad();
     auto* watcher = watcherEntity->AddComponent<LevelWatcher>();
     watcher->report = &report;
+    TrackLevelOutcomes(report, eng);
 
     const double seconds = options.seconds.value_or(30.0);
     eng.LoadScene(content::FirstScene(eng));

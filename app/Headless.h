@@ -28,5 +28,7 @@ private:
 int RunHeadless(const Options& options);
 // --levels N: plays from the saved level number for N level outcomes, reporting each.
 int RunLevels(const Options& options, Report& report, engine::Engine& eng);
+// Reports each level number's outcome (win or loss) as it happens, from here on.
+void TrackLevelOutcomes(Report& report, engine::Engine& eng);
 
 }  // namespace app

@@ -123,12 +123,23 @@ private:
 
 }  // namespace
 
-int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
-    const int wanted = options.levels.value_or(1);
+namespace {
+LevelOutcomes* MakeTracker(Report& report, engine::Engine& eng) {
     engine::Entity* e = eng.CreateEntity("LevelOutcomes");
     e->DontDestroyOnLoad();
     auto* tracker = e->AddComponent<LevelOutcomes>();
     tracker->report = &report;
+    return tracker;
+}
+}  // namespace
+
+void TrackLevelOutcomes(Report& report, engine::Engine& eng) {
+    MakeTracker(report, eng);
+}
+
+int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
+    const int wanted = options.levels.value_or(1);
+    LevelOutcomes* tracker = MakeTracker(report, eng);
 
     eng.LoadScene(content::FirstScene(eng));
     // Far more than any level needs: a run that stops producing outcomes ends anyway.
