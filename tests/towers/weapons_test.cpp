@@ -17,6 +17,7 @@
 #include "tests/support/fixture.h"
 #include "towers/Affectors.h"
 #include "towers/Launchers.h"
+#include "towers/RandomAudioSource.h"
 #include "towers/Targetter.h"
 #include "towers/Tower.h"
 
@@ -230,6 +231,16 @@ TEST_F(WeaponsTest, BallisticAndHomingLaunchersReportShotsWithoutTheirProjectile
     EXPECT_EQ(log->Count(LogLevel::Error, "No HomingLinearProjectile attached to attack object"),
               1);
     EXPECT_NE(engine->Find("bare"), nullptr);  // left as taken
+}
+
+TEST_F(WeaponsTest, ShotSoundsAuthoredWithoutWeightAreMissingClipsNotAFault) {
+    auto* voice = engine->CreateEntity("voice")->AddComponent<AudioSource>();
+    auto* sound = voice->entity().AddComponent<TowerDefense::Towers::RandomAudioSource>();
+    const auto clip = std::make_shared<AudioClip>();
+    sound->clips.weightedItems = {{clip, 0}, {clip, 0}};
+    EXPECT_NO_THROW(sound->PlayRandomClip());
+    EXPECT_EQ(log->Count(LogLevel::Error, "[RANDOM AUDIO SOURCE] Missing audio clips"), 1);
+    EXPECT_EQ(voice->clip, nullptr);
 }
 
 // ------------------------------------------------------------------ damage paths
