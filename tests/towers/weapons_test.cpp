@@ -215,6 +215,25 @@ TEST_F(WeaponsTest, ListLaunchTakesTheFiringPointsInTurnAndStopsWhenThePoolRunsD
     EXPECT_EQ(shotsFrom().size(), 2u);
 }
 
+TEST_F(WeaponsTest, SuperTowerPickingADestroyedTargetPutsItsShotBack) {
+    Template shot("homing", [](Entity& e) {
+        e.AddComponent<Damager>();
+        e.AddComponent<Proj::HomingLinearProjectile>()->startSpeed = 5;
+    });
+    TargetList enemies{Agent("gone", {5, 0, 0})};
+    Destroy(engine->Find("gone"));
+    RunFrames(1);
+    ASSERT_FALSE(enemies[0]);
+    engine->CreateEntity("super")->AddComponent<SuperTowerLauncher>()->Launch(enemies, &shot, {},
+                                                                              3);
+    RunFrames(1);
+    int left = 0;
+    engine->ForEachEntity([&](Entity& e) {
+        if (e.GetComponent<Proj::HomingLinearProjectile>() && !e.isPrototype()) ++left;
+    });
+    EXPECT_EQ(left, 0);
+}
+
 TEST_F(WeaponsTest, BallisticAndHomingLaunchersReportShotsWithoutTheirProjectile) {
     Template bare("bare", [](Entity& e) { e.AddComponent<Damager>(); });
     Agent("target", {5, 0, 0});
