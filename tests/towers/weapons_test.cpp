@@ -368,6 +368,26 @@ TEST_F(WeaponsTest, HitscanWhoseTargetWasDestroyedOnlyGoesBackToItsPool) {
     EXPECT_EQ(log->Count(LogLevel::Error, ""), 0);
 }
 
+TEST_F(WeaponsTest, AHomingShotFiredAgainListensOnlyToItsNewTarget) {
+    Entity* e = engine->CreateEntity("homing");
+    auto* p = e->AddComponent<Proj::HomingLinearProjectile>();
+    p->startSpeed = 10;
+    Targetable* a = Agent("a", {0, 0, 10});
+    Targetable* b = Agent("b", {5, 0, 10});
+    for (int i = 0; i < 3; ++i) {  // a pooled shot, reused at the same target
+        p->SetHomingTarget(a);
+        p->FireAtPoint({0, 0, 0}, a->position());
+    }
+    EXPECT_EQ(a->removed.SubscriberCount(), 1u);
+    p->SetHomingTarget(b);
+    p->FireAtPoint({0, 0, 0}, b->position());
+    EXPECT_EQ(a->removed.SubscriberCount(), 0u);
+    EXPECT_EQ(b->removed.SubscriberCount(), 1u);
+    b->Remove();
+    EXPECT_FALSE(p->m_HomingTarget);
+    EXPECT_EQ(b->removed.SubscriberCount(), 0u);
+}
+
 TEST_F(WeaponsTest, HomingShotWithoutATargetLogsAndStaysPut) {
     Entity* e = engine->CreateEntity("homing");
     e->AddComponent<SphereCollider>()->radius = 0.1f;
