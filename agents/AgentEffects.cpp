@@ -160,6 +160,9 @@ void AgentPoisoning::Initialize(float Hurt, int DamageMultiple, float ResetTim, 
     }
     if (m_DotTimer) {
         Dot();  // a new dose bites at once
+        // A bite that kills has already ended the effect through the agent's removal: showing
+        // a visual or listening now would leave both behind on the dead agent.
+        if (IsDestroyRequested()) return;
     } else {
         m_DotTimer.emplace(DotTime, [this] { OnDotElapsed(); });
     }

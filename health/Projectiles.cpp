@@ -69,7 +69,12 @@ void HomingLinearProjectile::Fire(const glm::vec3& v) {
         engine::Log::Error("Homing target has not been specified. Aborting fire.");
         return;
     }
+    // A pooled shot fired again forgets the target of its last flight: otherwise every shot at
+    // a long-lived target adds one more listener to it.
+    if (Health::Targetable* last = m_ListeningTo.get())
+        last->removed.Unsubscribe(this, &HomingLinearProjectile::OnTargetDied);
     target->removed.Subscribe(this, &HomingLinearProjectile::OnTargetDied);
+    m_ListeningTo = target;
     LinearProjectile::Fire(v);
 }
 
@@ -106,7 +111,7 @@ void HomingLinearProjectile::OnTick() {
 
 void HomingLinearProjectile::OnTargetDied(Core::Health::DamageableBehaviour* target) {
     if (target) target->removed.Unsubscribe(this, &HomingLinearProjectile::OnTargetDied);
-    // A pooled shot may still listen to an earlier target; only its current one matters.
+    if (m_ListeningTo.get() == target) m_ListeningTo = nullptr;
     if (m_HomingTarget.get() == target) m_HomingTarget = nullptr;
 }
 

@@ -160,6 +160,12 @@ void SuperTowerLauncher::Launch(const TargetList& enemies, const engine::Templat
     Targetable* enemy =
         enemies[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(enemies.size())))]
             .get();
+    if (!enemy) {
+        // The pick was destroyed since the list last pruned it: a copy left out unfired would
+        // stand live where it was taken and hurt whatever walks into it.
+        Core::Utilities::Poolable::TryPool(copy);
+        return;
+    }
     Launch(enemy, copy, GetRandomTransform(firingPoints), id);
 }
 

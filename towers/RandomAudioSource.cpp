@@ -11,6 +11,9 @@ std::shared_ptr<const engine::AudioClip> WeightedAudioList::WeightedSelection() 
         m_WeightSum = 0;
         for (const WeightedAudioClip& item : weightedItems) m_WeightSum += item.weight;
     }
+    // Clips authored without weight are as good as none: the draw would throw from inside a
+    // shot, in the middle of the frame.
+    if (m_WeightSum < 1) return nullptr;
     return Core::Extensions::IListExtensions::WeightedSelection(
                weightedItems, m_WeightSum, [](const WeightedAudioClip& c) { return c.weight; })
         .clip;

@@ -17,7 +17,7 @@ public:
     std::vector<WeightedAudioClip> weightedItems;
     int m_WeightSum = -1;  // computed on first use
 
-    // A clip drawn by weight; none when the list is empty.
+    // A clip drawn by weight; none when the list is empty or its weights add up to nothing.
     std::shared_ptr<const engine::AudioClip> WeightedSelection();
 };
 

@@ -120,6 +120,29 @@ TEST_F(EffectsTest, RemovingAnAgentEndsItsEffectsAndReturnsTheirVisuals) {
     }
 }
 
+TEST_F(EffectsTest, ARepoisonThatKillsLeavesNoVisualOnTheAgent) {
+    engine->CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>();
+    Template fx("fx", [](Entity& e) { e.AddComponent<Core::Utilities::Poolable>(); });
+    Template agentTemplate("agent", [](Entity& e) {
+        e.AddComponent<WalkingAgent>();
+        e.AddComponent<NavMeshAgent>()->speed = 4;
+        e.AddComponent<Core::Utilities::Poolable>();
+    });
+    auto* a = Core::Utilities::Poolable::TryGetPoolable<WalkingAgent>(agentTemplate);
+    ASSERT_NE(a, nullptr);
+    a->configuration.maxHealth = a->configuration.startingHealth = 10;
+    a->configuration.Init();
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(1, 0, 5, 1, nullptr, &fx, {}, 1);
+    // The second dose bites at once, and the bite kills.
+    GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(50, 0, 5, 1, nullptr, &fx, {}, 1);
+    ASSERT_TRUE(a->isDead());
+    RunFrames(1);
+    EXPECT_EQ(Count<AgentPoisoning>(a), 0);
+    for (const auto& child : a->entity().children())
+        EXPECT_FALSE(child->activeSelf()) << "a visual stayed out of its pool";
+    EXPECT_EQ(a->removed.SubscriberCount(), 0u);
+}
+
 TEST_F(EffectsTest, ASlowingTowerSlowsAnEnteringAgentForASecond) {
     Template towerTemplate("slow tower", [](Entity& e) {
         auto* range = e.AddComponent<SphereCollider>();

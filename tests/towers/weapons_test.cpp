@@ -17,6 +17,7 @@
 #include "tests/support/fixture.h"
 #include "towers/Affectors.h"
 #include "towers/Launchers.h"
+#include "towers/RandomAudioSource.h"
 #include "towers/Targetter.h"
 #include "towers/Tower.h"
 
@@ -214,6 +215,25 @@ TEST_F(WeaponsTest, ListLaunchTakesTheFiringPointsInTurnAndStopsWhenThePoolRunsD
     EXPECT_EQ(shotsFrom().size(), 2u);
 }
 
+TEST_F(WeaponsTest, SuperTowerPickingADestroyedTargetPutsItsShotBack) {
+    Template shot("homing", [](Entity& e) {
+        e.AddComponent<Damager>();
+        e.AddComponent<Proj::HomingLinearProjectile>()->startSpeed = 5;
+    });
+    TargetList enemies{Agent("gone", {5, 0, 0})};
+    Destroy(engine->Find("gone"));
+    RunFrames(1);
+    ASSERT_FALSE(enemies[0]);
+    engine->CreateEntity("super")->AddComponent<SuperTowerLauncher>()->Launch(enemies, &shot, {},
+                                                                              3);
+    RunFrames(1);
+    int left = 0;
+    engine->ForEachEntity([&](Entity& e) {
+        if (e.GetComponent<Proj::HomingLinearProjectile>() && !e.isPrototype()) ++left;
+    });
+    EXPECT_EQ(left, 0);
+}
+
 TEST_F(WeaponsTest, BallisticAndHomingLaunchersReportShotsWithoutTheirProjectile) {
     Template bare("bare", [](Entity& e) { e.AddComponent<Damager>(); });
     Agent("target", {5, 0, 0});
@@ -230,6 +250,16 @@ TEST_F(WeaponsTest, BallisticAndHomingLaunchersReportShotsWithoutTheirProjectile
     EXPECT_EQ(log->Count(LogLevel::Error, "No HomingLinearProjectile attached to attack object"),
               1);
     EXPECT_NE(engine->Find("bare"), nullptr);  // left as taken
+}
+
+TEST_F(WeaponsTest, ShotSoundsAuthoredWithoutWeightAreMissingClipsNotAFault) {
+    auto* voice = engine->CreateEntity("voice")->AddComponent<AudioSource>();
+    auto* sound = voice->entity().AddComponent<TowerDefense::Towers::RandomAudioSource>();
+    const auto clip = std::make_shared<AudioClip>();
+    sound->clips.weightedItems = {{clip, 0}, {clip, 0}};
+    EXPECT_NO_THROW(sound->PlayRandomClip());
+    EXPECT_EQ(log->Count(LogLevel::Error, "[RANDOM AUDIO SOURCE] Missing audio clips"), 1);
+    EXPECT_EQ(voice->clip, nullptr);
 }
 
 // ------------------------------------------------------------------ damage paths
@@ -336,6 +366,26 @@ TEST_F(WeaponsTest, HitscanWhoseTargetWasDestroyedOnlyGoesBackToItsPool) {
     EXPECT_FALSE(b->activeSelf());
     EXPECT_EQ(deadHits, 1);  // refused, but the hit still shows
     EXPECT_EQ(log->Count(LogLevel::Error, ""), 0);
+}
+
+TEST_F(WeaponsTest, AHomingShotFiredAgainListensOnlyToItsNewTarget) {
+    Entity* e = engine->CreateEntity("homing");
+    auto* p = e->AddComponent<Proj::HomingLinearProjectile>();
+    p->startSpeed = 10;
+    Targetable* a = Agent("a", {0, 0, 10});
+    Targetable* b = Agent("b", {5, 0, 10});
+    for (int i = 0; i < 3; ++i) {  // a pooled shot, reused at the same target
+        p->SetHomingTarget(a);
+        p->FireAtPoint({0, 0, 0}, a->position());
+    }
+    EXPECT_EQ(a->removed.SubscriberCount(), 1u);
+    p->SetHomingTarget(b);
+    p->FireAtPoint({0, 0, 0}, b->position());
+    EXPECT_EQ(a->removed.SubscriberCount(), 0u);
+    EXPECT_EQ(b->removed.SubscriberCount(), 1u);
+    b->Remove();
+    EXPECT_FALSE(p->m_HomingTarget);
+    EXPECT_EQ(b->removed.SubscriberCount(), 0u);
 }
 
 TEST_F(WeaponsTest, HomingShotWithoutATargetLogsAndStaysPut) {
