@@ -248,6 +248,7 @@ void TimedWave::Init() {
     if (m_WaveTimer) StopTimer(m_WaveTimer.get());
     Wave::Init();
     if (!spawnInstructions.empty() && timeToNextWave != 0) {
+        m_PreviousWaveTimer = std::move(m_WaveTimer);
         m_WaveTimer = std::make_unique<Core::Utilities::Timer>(
             timeToNextWave, [this] { SafelyBroadcastWaveCompletedEvent(); });
         StartTimer(m_WaveTimer.get());

@@ -87,6 +87,11 @@ public:
 
 protected:
     void StopTimers() override;
+
+private:
+    // The completion timer can set up the next level from inside its own callback: the timer
+    // it replaces is kept until the following set-up, so that it outlives that callback.
+    std::unique_ptr<Core::Utilities::Timer> m_PreviousWaveTimer;
 };
 
 }  // namespace TowerDefense::Level
