@@ -70,6 +70,8 @@ protected:
     WaveManager* Manager() const;
     // Spawning (and any completion timer) stops when the level is lost or set up again.
     virtual void StopTimers();
+    // The last Init built the row's instructions (a bad row leaves the previous ones).
+    bool m_SetUp = false;
 
 private:
     bool m_InInit = false;

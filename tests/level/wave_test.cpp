@@ -211,13 +211,19 @@ TEST_F(WaveTest, ACompletionTimerThatStartsTheNextLevelKeepsThatLevelsOwnTimer) 
     timed->timeToNextWave = 2.0f;
     int started = 0;
     mini.waveManager->waveChanged.Subscribe([&] { ++started; });
-    mini.Start({MiniLevel::Row(0, 1), MiniLevel::Row(1, 1)});
+    // Without a row for the level nothing is set up, and no completion timer ends it.
+    mini.Start({});
+    RunSeconds(3.0);
+    ASSERT_EQ(started, 1);
+
+    for (int id : {0, 1}) mini.level->LevelWaveDataDictionary[id] = MiniLevel::Row(id, 1);
+    mini.waveManager->InitCurrentWave();
     RunSeconds(1.2);
     KillAll();
     // The timer, not the kill's delayed broadcast, ends the cleared level: the next level is
     // set up from inside that timer's own callback.
     RunSeconds(1.0);
-    ASSERT_EQ(started, 2);
+    ASSERT_EQ(started, 3);
     EXPECT_EQ(mini.wave->levelWaveData.id, 1);
     ASSERT_TRUE(timed->m_WaveTimer);
     const auto& active = mini.wave->m_ActiveTimers;
