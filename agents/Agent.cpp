@@ -72,6 +72,8 @@ void Agent::Initialize(const Level::LevelWaveData& row, int AgentIndex) {
         m_NavigationAgent->isStopped = false;
     }
     if (m_LevelManager) m_LevelManager->IncrementNumberOfEnemies();
+    // A pooled copy that died last time would otherwise come back playing its death.
+    if (attackAffector) attackAffector->InitAnimation();
 }
 
 void Agent::GetNextNode(Nodes::Node* currentlyEnteredNode) {
@@ -142,6 +144,7 @@ void Agent::Remove() {
         m_NavigationAgent->SetEnabled(false);
     }
     if (attackAffector) {
+        attackAffector->DeathAnimation();
         engine::Engine::instance().Invoke(this, "TryPool", &Agent::TryPool, 1.5f);
     } else {
         TryPool();

@@ -70,6 +70,7 @@ void Wave::StopTimers() {
 }
 
 void Wave::Init() {
+    m_SetUp = false;
     if (spawnInstructions.empty()) {
         engine::Log::Warning("[LEVEL] Empty Wave");
         // The completion starts the next level on this same wave, which would find it empty
@@ -114,6 +115,7 @@ void Wave::Init() {
     m_SpawnTimer = std::make_unique<Core::Utilities::RepeatingTimer>(
         spawnInstructions.front().delayToSpawn, [this] { SpawnCurrent(); });
     StartTimer(m_SpawnTimer.get());
+    m_SetUp = true;
 }
 
 void Wave::Spawn() {
@@ -247,7 +249,8 @@ void TimedWave::Init() {
     // A completion timer of the previous level must not end this one.
     if (m_WaveTimer) StopTimer(m_WaveTimer.get());
     Wave::Init();
-    if (!spawnInstructions.empty() && timeToNextWave != 0) {
+    if (m_SetUp && timeToNextWave != 0) {
+        m_PreviousWaveTimer = std::move(m_WaveTimer);
         m_WaveTimer = std::make_unique<Core::Utilities::Timer>(
             timeToNextWave, [this] { SafelyBroadcastWaveCompletedEvent(); });
         StartTimer(m_WaveTimer.get());

@@ -70,6 +70,8 @@ protected:
     WaveManager* Manager() const;
     // Spawning (and any completion timer) stops when the level is lost or set up again.
     virtual void StopTimers();
+    // The last Init built the row's instructions (a bad row leaves the previous ones).
+    bool m_SetUp = false;
 
 private:
     bool m_InInit = false;
@@ -87,6 +89,11 @@ public:
 
 protected:
     void StopTimers() override;
+
+private:
+    // The completion timer can set up the next level from inside its own callback: the timer
+    // it replaces is kept until the following set-up, so that it outlives that callback.
+    std::unique_ptr<Core::Utilities::Timer> m_PreviousWaveTimer;
 };
 
 }  // namespace TowerDefense::Level

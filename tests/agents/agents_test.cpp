@@ -6,6 +6,7 @@
 #include "agents/Node.h"
 #include "foundations/Exceptions.h"
 #include "foundations/Poolable.h"
+#include "platform/anim/animation.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "tests/support/fixture.h"
@@ -265,13 +266,22 @@ TEST_F(AgentsTest, AnAgentWithAnAttackLingersBeforeGoingBackToItsPool) {
     engine::Entity* e = Core::Utilities::Poolable::TryGetPoolable(*mini.walker);
     auto* agent = e->GetComponent<Agents::Agent>();
     agent->attackAffector = e->AddComponent<Affectors::AttackAffector>();
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->parameters = {{"Die", engine::AnimatorController::ParamType::Bool},
+                              {"idle", engine::AnimatorController::ParamType::Bool}};
+    auto* animator = e->AddComponent<engine::Animator>();
+    animator->controller = controller;
+    agent->attackAffector->animatorTurret = animator;
     agent->transform().SetPosition({5, 0, 0});
     agent->SetNode(mini.nodes[1]);
     agent->Initialize(mini.Row(0, 1), 0);
     ASSERT_EQ(mini.level->numberOfEnemies, 1);
+    EXPECT_TRUE(animator->GetBool("idle"));
 
     agent->Remove();
     EXPECT_EQ(mini.level->numberOfEnemies, 0);  // counted out at once
+    EXPECT_TRUE(animator->GetBool("Die"));  // its death plays while it lingers
+    EXPECT_FALSE(animator->GetBool("idle"));
     EXPECT_FALSE(agent->navigationAgent()->enabled());
     agent->Remove();  // removing it again while it lingers changes nothing
     EXPECT_EQ(log->Count(engine::LogLevel::Error, "negative number of enemies"), 0);
@@ -279,6 +289,12 @@ TEST_F(AgentsTest, AnAgentWithAnAttackLingersBeforeGoingBackToItsPool) {
     EXPECT_TRUE(e->activeInHierarchy());
     RunSeconds(0.2);
     EXPECT_FALSE(e->activeInHierarchy());
+
+    // Spawned again, the same copy is alive, not dying.
+    mini.wave->SpawnAgent(mini.walkerConfiguration.get(), mini.nodes[0], 0);
+    ASSERT_TRUE(e->activeInHierarchy());
+    EXPECT_FALSE(animator->GetBool("Die"));
+    EXPECT_TRUE(animator->GetBool("idle"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "level/LevelList.h"
 #include "level/LoadScene.h"
 #include "platform/audio/audio.h"
 #include "platform/persistence/persistence.h"
@@ -126,6 +127,36 @@ TEST_F(LoadSceneTest, SceneLoaderLoadsByNameOrReloadsTheCurrentScene) {
     loader->RestartCurrentScene();
     EXPECT_EQ(engine->activeSceneName(), "Level2");
     EXPECT_EQ(builds, before + 1);
+}
+
+TEST(LevelListTest, LooksUpByPositionIdAndSceneAndRefusesChanges) {
+    using Core::Game::LevelItem;
+    const Core::Game::LevelList list({{"a", "A", "", "Level1"},
+                                      {},
+                                      {"b", "B", "", "Level2"},
+                                      {"c", "C", "", "Level1"}});
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list["b"].name, "B");
+    EXPECT_EQ(list.GetLevelByScene("Level1"), &list[0]);  // the first of two
+    EXPECT_EQ(list.GetLevelByScene("Level2"), &list[2]);
+    EXPECT_EQ(list.GetLevelByScene(""), nullptr);  // the empty entry is skipped
+    EXPECT_EQ(list.IndexOf(list[3]), 3);
+    EXPECT_EQ(list.IndexOf(LevelItem{}), -1);
+    LevelItem found;
+    EXPECT_TRUE(list.TryGetValue("c", found));
+    EXPECT_EQ(found.name, "C");
+    EXPECT_FALSE(list.ContainsKey("z"));
+
+    Core::Game::LevelList copy = list;
+    try {
+        copy.Add(list[0]);
+        ADD_FAILURE() << "the list took a new item";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Level List is read only");
+    }
+    EXPECT_THROW(copy.RemoveAt(0), std::logic_error);
+    EXPECT_THROW(copy.Clear(), std::logic_error);
+    EXPECT_EQ(copy.Count(), 4);
 }
 
 }  // namespace

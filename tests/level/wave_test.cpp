@@ -1,5 +1,6 @@
 #include "level/Wave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,6 +203,32 @@ TEST_F(WaveTest, BadRowsStopTheSetUpWithAnErrorNamingLevelAndField) {
         RunSeconds(2.0);
         EXPECT_TRUE(mini.LiveAgents().empty());
     }
+}
+
+TEST_F(WaveTest, ACompletionTimerThatStartsTheNextLevelKeepsThatLevelsOwnTimer) {
+    mini.Build();
+    auto* timed = static_cast<Level::TimedWave*>(mini.wave);
+    timed->timeToNextWave = 2.0f;
+    int started = 0;
+    mini.waveManager->waveChanged.Subscribe([&] { ++started; });
+    // Without a row for the level nothing is set up, and no completion timer ends it.
+    mini.Start({});
+    RunSeconds(3.0);
+    ASSERT_EQ(started, 1);
+
+    for (int id : {0, 1}) mini.level->LevelWaveDataDictionary[id] = MiniLevel::Row(id, 1);
+    mini.waveManager->InitCurrentWave();
+    RunSeconds(1.2);
+    KillAll();
+    // The timer, not the kill's delayed broadcast, ends the cleared level: the next level is
+    // set up from inside that timer's own callback.
+    RunSeconds(1.0);
+    ASSERT_EQ(started, 3);
+    EXPECT_EQ(mini.wave->levelWaveData.id, 1);
+    ASSERT_TRUE(timed->m_WaveTimer);
+    const auto& active = mini.wave->m_ActiveTimers;
+    EXPECT_NE(std::find(active.begin(), active.end(), timed->m_WaveTimer.get()), active.end());
+    EXPECT_LT(timed->progress(), 0.1f);
 }
 
 TEST_F(WaveTest, AnEmptyAuthoredWaveWarnsAndStopsInsteadOfLoopingForever) {
