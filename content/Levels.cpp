@@ -29,7 +29,7 @@ using TowerDefense::Agents::AgentConfiguration;
 using TowerDefense::Nodes::Node;
 
 // The ranges of level numbers of "Level1" and "Level2".
-const std::vector<std::string> kLevelIntervals = {"0-49", "50-99"};
+const std::vector<std::string> kLevelIntervals = {"0-49", "50-999"};
 
 constexpr float kRoadWidth = 4.0f;
 constexpr float kAreaHalf = 2.0f;

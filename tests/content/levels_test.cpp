@@ -54,10 +54,10 @@ TEST_F(LevelsTest, TheShippedWaveTableCoversEveryLevelWithKnownAgentsAndRoutes) 
     std::map<int, Level::LevelWaveData> table;
     Level::ParseLevelWaveData(*text, table);
     EXPECT_EQ(log->Count(engine::LogLevel::Warning, "Wave table"), 0);
-    ASSERT_EQ(table.size(), 100u);
+    ASSERT_EQ(table.size(), 1000u);
     const std::set<std::string> agents = {"Walker", "Runner", "Brute"};
     int previousCount = 0;
-    for (int id = 0; id < 100; ++id) {
+    for (int id = 0; id < 1000; ++id) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(table.count(id));
         const Level::LevelWaveData& r = table.at(id);
