@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,12 @@ TEST_F(CurrencyTest, ChangesWriteThroughAndZeroChangesDoNothing) {
     engine::Entity* e = engine->CreateEntity("coin");
     purse.AddCurrency(3, &e->transform());
     EXPECT_EQ(source, &e->transform());
+
+    // A purse at the top of int stays there; the saved coins never wrap negative.
+    purse.currentCurrency = INT_MAX - 1;
+    purse.AddCurrency(10, nullptr);
+    EXPECT_EQ(purse.currentCurrency, INT_MAX);
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), INT_MAX);
 }
 
 TEST_F(CurrencyTest, GainerAddsAtItsRateAndRefusesNegativeRates) {
