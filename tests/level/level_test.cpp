@@ -237,6 +237,14 @@ TEST_F(LevelTest, LootPaysTheRowsAmountTimesProfitForAnAlignedKill) {
     engine::Entity* other = engine->Instantiate(agentTemplate);
     other->GetComponent<Core::Health::DamageableBehaviour>()->Kill();
     EXPECT_EQ(lm->currency->currentCurrency, before + 6);
+
+    // A damaged saved multiplier cannot overflow the payment.
+    GameManager::instance->Profit = INT_MAX;
+    engine::Entity* third = engine->Instantiate(agentTemplate);
+    third->GetComponent<Core::Health::DamageableBehaviour>()->TakeDamage(10, 0, 0, {}, &towers,
+                                                                         false);
+    EXPECT_EQ(third->GetComponent<TowerDefense::Economy::LootDrop>()->lootDropped, INT_MAX);
+    EXPECT_EQ(lm->currency->currentCurrency, INT_MAX);
 }
 
 // ------------------------------------------------------------------ currency
