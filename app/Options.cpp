@@ -140,9 +140,6 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
     }
-    if (options.frames && options.screenshotFile.empty() && !options.headless) {
-        // Frames alone are fine (a window that closes after N frames).
-    }
     return true;
 }
 

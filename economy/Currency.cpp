@@ -1,5 +1,7 @@
 #include "economy/Currency.h"
 
+#include <climits>
+
 #include "progression/GameManager.h"
 
 namespace Core::Economy {
@@ -16,7 +18,10 @@ bool Currency::TryPurchase(int cost) {
 
 void Currency::ChangeCurrency(int increment, engine::Transform* source) {
     if (increment == 0) return;
-    currentCurrency += increment;
+    // Saturates instead of wrapping: a stored gold count near the top of int plus a reward
+    // must not turn the purse (and the saved coins) negative.
+    const long long sum = static_cast<long long>(currentCurrency) + increment;
+    currentCurrency = static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
     // The profile mirrors the purse; without one (a bare test scene) there is nothing to tell.
     if (GameManager::instanceExists()) GameManager::instance->SaveGoldCoin(currentCurrency);
     currencyChanged.Raise();

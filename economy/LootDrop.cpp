@@ -1,5 +1,8 @@
 #include "economy/LootDrop.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "level/LevelManager.h"
 #include "level/WaveManager.h"
 #include "progression/GameManager.h"
@@ -35,7 +38,11 @@ void LootDrop::OnDeath(Core::Health::HealthChangeInfo info) {
     Level::WaveManager* waves = level.waveManager.get();
     if (!waves || waves->waves.empty() || !waves->waves[0]) return;
     const int profit = GameManager::instanceExists() ? GameManager::instance->Profit : 1;
-    lootDropped = waves->waves[0]->levelWaveData.lootDropped * profit;
+    // Both factors come from stored data (the wave table, the saved "my_Profit"); their
+    // product is held to int rather than overflowing.
+    const long long amount =
+        static_cast<long long>(waves->waves[0]->levelWaveData.lootDropped) * profit;
+    lootDropped = static_cast<int>(std::clamp<long long>(amount, INT_MIN, INT_MAX));
     level.currency->AddCurrency(lootDropped, &transform());
 }
 

@@ -1,6 +1,8 @@
 #include "progression/GameManager.h"
 
 #include <cmath>
+#include <map>
+#include <string_view>
 
 #include "level/LevelManager.h"
 #include "platform/core/application.h"
@@ -121,13 +123,26 @@ void GameManager::LoadGameData() {
         TowerChoiceDataDictionary[k] = choice;
     }
 
-    // 9: badges; an absent or malformed entry is skipped.
+    // 9: badges; an absent or malformed entry is skipped. Only the stored entries are
+    // visited, in the order of n, so a damaged count cannot have the start-up look up
+    // billions of absent keys.
     TowerBadgeNum = prefs.GetInt("TowerBadgeNum", 0);
     TowerBadgeList.clear();
-    for (int n = 0; n < TowerBadgeNum; ++n) {
-        const std::string key = "TowerBadge" + std::to_string(n);
-        if (!prefs.HasKey(key)) continue;
-        const auto value = ParseTowerBadgeValue(prefs.GetString(key, ""));
+    std::map<int, std::string> storedBadges;
+    for (auto& entry : prefs.Entries()) {
+        constexpr std::string_view prefix = "TowerBadge";
+        if (entry.kind != engine::PreferencesStore::Kind::String ||
+            entry.key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        int n = 0;
+        const std::string_view number = std::string_view(entry.key).substr(prefix.size());
+        if (!TryParseWholeInt(number, n) || n < 0 || n >= TowerBadgeNum ||
+            std::to_string(n) != number)
+            continue;
+        storedBadges[n] = std::move(entry.stringValue);
+    }
+    for (const auto& [n, text] : storedBadges) {
+        const auto value = ParseTowerBadgeValue(text);
         if (!value) continue;
         TowerBadge badge;
         badge.id = value->id;

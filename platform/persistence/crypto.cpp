@@ -96,44 +96,27 @@ void CipherFinal(EVP_CIPHER_CTX* ctx, Bytes& out, const char* failure) {
 
 }  // namespace
 
-struct Aes256CbcEncryptor::Impl {
+struct Aes256CbcCipher::Impl {
     EVP_CIPHER_CTX* ctx;
+    bool encrypt;
 };
 
-Aes256CbcEncryptor::Aes256CbcEncryptor(std::span<const std::uint8_t> key,
-                                       std::span<const std::uint8_t> iv)
-    : m_Impl(new Impl{NewContext(key, iv, true)}) {}
+Aes256CbcCipher::Aes256CbcCipher(std::span<const std::uint8_t> key,
+                                 std::span<const std::uint8_t> iv, bool encrypt)
+    : m_Impl(new Impl{NewContext(key, iv, encrypt), encrypt}) {}
 
-Aes256CbcEncryptor::~Aes256CbcEncryptor() {
+Aes256CbcCipher::~Aes256CbcCipher() {
     EVP_CIPHER_CTX_free(m_Impl->ctx);
 }
 
-void Aes256CbcEncryptor::Update(std::span<const std::uint8_t> in, Bytes& out) {
+void Aes256CbcCipher::Update(std::span<const std::uint8_t> in, Bytes& out) {
     CipherUpdate(m_Impl->ctx, in, out);
 }
 
-void Aes256CbcEncryptor::Final(Bytes& out) {
-    CipherFinal(m_Impl->ctx, out, "AES-256-CBC failed");
-}
-
-struct Aes256CbcDecryptor::Impl {
-    EVP_CIPHER_CTX* ctx;
-};
-
-Aes256CbcDecryptor::Aes256CbcDecryptor(std::span<const std::uint8_t> key,
-                                       std::span<const std::uint8_t> iv)
-    : m_Impl(new Impl{NewContext(key, iv, false)}) {}
-
-Aes256CbcDecryptor::~Aes256CbcDecryptor() {
-    EVP_CIPHER_CTX_free(m_Impl->ctx);
-}
-
-void Aes256CbcDecryptor::Update(std::span<const std::uint8_t> in, Bytes& out) {
-    CipherUpdate(m_Impl->ctx, in, out);
-}
-
-void Aes256CbcDecryptor::Final(Bytes& out) {
-    CipherFinal(m_Impl->ctx, out, "the cipher text does not decrypt (bad padding)");
+void Aes256CbcCipher::Final(Bytes& out) {
+    CipherFinal(m_Impl->ctx, out,
+                m_Impl->encrypt ? "AES-256-CBC failed"
+                                : "the cipher text does not decrypt (bad padding)");
 }
 
 }  // namespace engine

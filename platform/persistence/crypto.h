@@ -31,38 +31,40 @@ Bytes SecureRandomBytes(std::size_t count);
 void WipeBytes(Bytes& bytes);
 
 // AES-256 in CBC mode with PKCS#7 padding, fed piecewise. Key 32 bytes, vector 16 bytes.
-class Aes256CbcEncryptor {
+// One cipher context serves either direction; Aes256CbcEncryptor and Aes256CbcDecryptor
+// below choose it.
+class Aes256CbcCipher {
 public:
-    Aes256CbcEncryptor(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
-    ~Aes256CbcEncryptor();
-    Aes256CbcEncryptor(const Aes256CbcEncryptor&) = delete;
-    Aes256CbcEncryptor& operator=(const Aes256CbcEncryptor&) = delete;
+    ~Aes256CbcCipher();
+    Aes256CbcCipher(const Aes256CbcCipher&) = delete;
+    Aes256CbcCipher& operator=(const Aes256CbcCipher&) = delete;
 
-    // Appends the cipher text that the input completes to `out`.
+    // Appends the output that the input completes to `out`.
     void Update(std::span<const std::uint8_t> in, Bytes& out);
-    // Appends the final, padded block.
+    // Appends the final block. Encrypting, that is the padded last block; decrypting, it
+    // checks and strips the padding and throws CryptoError when it is not valid (wrong key,
+    // damaged or cut-short cipher text).
     void Final(Bytes& out);
+
+protected:
+    Aes256CbcCipher(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                    bool encrypt);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
 };
 
-class Aes256CbcDecryptor {
+class Aes256CbcEncryptor : public Aes256CbcCipher {
 public:
-    Aes256CbcDecryptor(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
-    ~Aes256CbcDecryptor();
-    Aes256CbcDecryptor(const Aes256CbcDecryptor&) = delete;
-    Aes256CbcDecryptor& operator=(const Aes256CbcDecryptor&) = delete;
+    Aes256CbcEncryptor(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv)
+        : Aes256CbcCipher(key, iv, true) {}
+};
 
-    void Update(std::span<const std::uint8_t> in, Bytes& out);
-    // Checks and strips the padding; throws CryptoError when it is not valid (wrong key,
-    // damaged or cut-short cipher text).
-    void Final(Bytes& out);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_Impl;
+class Aes256CbcDecryptor : public Aes256CbcCipher {
+public:
+    Aes256CbcDecryptor(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv)
+        : Aes256CbcCipher(key, iv, false) {}
 };
 
 }  // namespace engine

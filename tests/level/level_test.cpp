@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,14 @@ TEST_F(LevelTest, LootPaysTheRowsAmountTimesProfitForAnAlignedKill) {
     engine::Entity* other = engine->Instantiate(agentTemplate);
     other->GetComponent<Core::Health::DamageableBehaviour>()->Kill();
     EXPECT_EQ(lm->currency->currentCurrency, before + 6);
+
+    // A damaged saved multiplier cannot overflow the payment.
+    GameManager::instance->Profit = INT_MAX;
+    engine::Entity* third = engine->Instantiate(agentTemplate);
+    third->GetComponent<Core::Health::DamageableBehaviour>()->TakeDamage(10, 0, 0, {}, &towers,
+                                                                         false);
+    EXPECT_EQ(third->GetComponent<TowerDefense::Economy::LootDrop>()->lootDropped, INT_MAX);
+    EXPECT_EQ(lm->currency->currentCurrency, INT_MAX);
 }
 
 // ------------------------------------------------------------------ currency
@@ -270,6 +279,12 @@ TEST_F(CurrencyTest, ChangesWriteThroughAndZeroChangesDoNothing) {
     engine::Entity* e = engine->CreateEntity("coin");
     purse.AddCurrency(3, &e->transform());
     EXPECT_EQ(source, &e->transform());
+
+    // A purse at the top of int stays there; the saved coins never wrap negative.
+    purse.currentCurrency = INT_MAX - 1;
+    purse.AddCurrency(10, nullptr);
+    EXPECT_EQ(purse.currentCurrency, INT_MAX);
+    EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), INT_MAX);
 }
 
 TEST_F(CurrencyTest, GainerAddsAtItsRateAndRefusesNegativeRates) {

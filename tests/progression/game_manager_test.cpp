@@ -1,6 +1,7 @@
 // The profile's start-up load, its clamps and timers, its save operations and ClearSave.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "level/LevelManager.h"
@@ -239,6 +240,17 @@ TEST_F(GameManagerTest, BadgeEntriesLoadOrAreSkipped) {
     EXPECT_EQ(badge.TowerLevelType, 0);
     EXPECT_EQ(badge.levelIndex, 2);
     EXPECT_EQ(badge.Exp, 30);
+
+    // A damaged count only bounds the stored entries; beyond it nothing loads.
+    prefs().SetInt("TowerBadgeNum", INT_MAX);
+    prefs().SetString("TowerBadge2", "60011-150021-0-3-30-9");
+    prefs().SetString("TowerBadge02", "60011-150021-0-3-30-10");  // not a key it forms
+    gm->LoadGameData();
+    EXPECT_EQ(gm->TowerBadgeList.size(), 2u);
+    EXPECT_EQ(gm->TowerBadgeList.count(9), 1u);
+    prefs().SetInt("TowerBadgeNum", 2);
+    gm->LoadGameData();
+    EXPECT_EQ(gm->TowerBadgeList.size(), 1u);
 
     // Saving writes the collection back in the same format.
     gm->SaveTowerBadgeList();
