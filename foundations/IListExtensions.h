@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -77,7 +78,10 @@ public:
         if (weightSum <= 0)
             throw ArgumentException("WeightSum should be a positive value", "weightSum");
         std::uniform_real_distribution<double> d(0.0, 1.0);
-        const float r = static_cast<float>(d(s_SharedRandom()) * weightSum);
+        float r = static_cast<float>(d(s_SharedRandom()) * weightSum);
+        // Rounding to float can land exactly on weightSum, which the walk would take for a
+        // draw past the last element.
+        if (r >= weightSum) r = std::nextafter(weightSum, 0.0f);
         return Select<T, float>(list, r, weight);
     }
 

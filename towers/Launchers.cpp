@@ -106,7 +106,14 @@ void BallisticLauncher::Launch(Targetable* enemy, engine::Entity* projectile,
     auto* p = projectile->GetComponent<Core::Projectiles::BallisticProjectile>();
     if (!p) {
         engine::Log::Error("No ballistic projectile attached to projectile");
-        engine::Engine::instance().DestroyImmediate(projectile);
+        // A pooled copy goes back to its pool: destroyed outright it would leave its pool
+        // holding a dangling item.
+        auto* poolable = projectile->GetComponent<Core::Utilities::Poolable>();
+        if (poolable && poolable->pool) {
+            Core::Utilities::Poolable::TryPool(projectile);
+        } else {
+            engine::Engine::instance().DestroyImmediate(projectile);
+        }
         return;
     }
     if (!enemy || !firingPoint) return;

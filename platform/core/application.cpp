@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -27,25 +28,36 @@ bool LooksLikeWebLink(const std::string& url) {
 int Application::targetFrameRate = 60;
 int Application::sleepTimeout = 0;
 
-void Application::Quit() { g_Quit = true; }
-bool Application::quitRequested() { return g_Quit; }
-void Application::ResetQuit() { g_Quit = false; }
+void Application::Quit() {
+    g_Quit = true;
+}
+bool Application::quitRequested() {
+    return g_Quit;
+}
+void Application::ResetQuit() {
+    g_Quit = false;
+}
 
 bool Application::OpenURL(const std::string& url) {
     if (!LooksLikeWebLink(url)) {
         Log::Warning("[APP] Refusing to open a link that is not http(s): " + url);
         return false;
     }
+    // Openers started earlier are reaped here, so none lingers as a zombie for long.
+    static std::vector<pid_t> openers;
+    std::erase_if(openers, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
     // The link is one argument of the opener, never a shell command line.
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
         Log::Warning("[APP] No browser opener (xdg-open) is available");
         return false;
     }
-    // Reap it without blocking the frame; the opener returns at once.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    openers.push_back(pid);
     return true;
 }
 

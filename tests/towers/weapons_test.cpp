@@ -250,6 +250,19 @@ TEST_F(WeaponsTest, BallisticAndHomingLaunchersReportShotsWithoutTheirProjectile
     EXPECT_EQ(log->Count(LogLevel::Error, "No HomingLinearProjectile attached to attack object"),
               1);
     EXPECT_NE(engine->Find("bare"), nullptr);  // left as taken
+
+    // A pooled copy is put back rather than destroyed under its pool.
+    auto* pools = engine->CreateEntity("Pools")->AddComponent<Core::Utilities::PoolManager>();
+    Template pooledBare("pooledBare", [](Entity& e) {
+        e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = 1;
+        e.AddComponent<Damager>();
+    });
+    Entity* pooled = Core::Utilities::Poolable::TryGetPoolable(pooledBare);
+    engine->CreateEntity("b2")->AddComponent<BallisticLauncher>()->Launch(target, pooled,
+                                                                          &pooled->transform(), 1);
+    EXPECT_FALSE(pooled->activeSelf());
+    EXPECT_EQ(Core::Utilities::Poolable::TryGetPoolable(pooledBare), pooled);
+    (void)pools;
 }
 
 TEST_F(WeaponsTest, ShotSoundsAuthoredWithoutWeightAreMissingClipsNotAFault) {
