@@ -467,8 +467,8 @@ void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v,
     st.wrap = false;
     st.alignment = TextAnchor::MiddleCenter;
     LayoutText(font, decoded, st, layout);
-    const glm::vec2 topLeft(std::round(s.x - layout.width * 0.5f),
-                            std::round(s.y + layout.height * 0.5f));
+    // Middle-centre layout in a box of no size is already centred on its origin.
+    const glm::vec2 topLeft(std::round(s.x), std::round(s.y));
     DrawText(out, font, layout, st.size, topLeft + glm::vec2(1, -1), 1.0f,
              Color{0, 0, 0, 0.6f * l.color.a});
     DrawText(out, font, layout, st.size, topLeft, 1.0f, l.color);
