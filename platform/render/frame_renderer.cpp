@@ -136,28 +136,7 @@ float RayExit(const std::vector<glm::vec2>& poly, glm::vec2 c, glm::vec2 dir) {
 
 }  // namespace
 
-// --- WorldPainter ---
-
-void WorldPainter::Polygon(const glm::vec3* points, size_t count, Color color) {
-    m_Cam.clear();
-    for (size_t i = 0; i < count; ++i) m_Cam.push_back(m_View.ToCamera(points[i]));
-    ClipNear(m_Cam, m_View.nearPlane, m_Clip);
-    if (m_Clip.size() < 3) return;
-    m_Screen.clear();
-    for (const glm::vec3& c : m_Clip) m_Screen.push_back(m_View.Project(c));
-    m_List.ConvexPolygon(m_Screen.data(), m_Screen.size(), color);
-}
-
 // --- FrameRenderer ---
-
-int FrameRenderer::AddGroundHook(GroundHook hook) {
-    m_GroundHooks.emplace_back(m_NextHook, std::move(hook));
-    return m_NextHook++;
-}
-
-void FrameRenderer::RemoveGroundHook(int id) {
-    std::erase_if(m_GroundHooks, [id](const auto& h) { return h.first == id; });
-}
 
 void FrameRenderer::Build(DrawList& out, IFont& font, ITextureSource* textures) {
     const Camera* cam = Camera::main();
@@ -246,16 +225,7 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
     });
     m_LastItems = m_Items.size();
 
-    bool hooksDone = m_GroundHooks.empty();
-    auto runHooks = [&] {
-        if (hooksDone) return;
-        hooksDone = true;
-        WorldPainter painter(out, v);
-        for (auto& h : m_GroundHooks) h.second(painter);
-    };
     for (const Item& it : m_Items) {
-        // The ground layers of hooks sit under flat shapes above height 0 and over the base.
-        if (!hooksDone && (it.pass > 0 || it.height > 0.001f)) runHooks();
         switch (it.kind) {
             case kShape:
                 DrawShape(out, v, *static_cast<ShapeRenderer*>(it.component));
@@ -277,7 +247,6 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 break;
         }
     }
-    runHooks();
 }
 
 void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeRenderer& s) {
