@@ -47,6 +47,9 @@ public:
     float LineHeight(float size) const override { return m_LineSkip * size / kRef; }
     const GlyphImage* Glyph(char32_t codepoint, int pixelSize) override;
     std::string name() const override { return m_Path; }
+    // Called when the renderer and texture registry go away: a holder of the font that
+    // outlives them keeps the metrics, and glyphs answer null.
+    void Detach();
 
 private:
     static constexpr float kRef = 64.0f;

@@ -77,6 +77,13 @@ TtfFont::~TtfFont() {
     // Atlas textures belong to the registry.
 }
 
+void TtfFont::Detach() {
+    m_Renderer = nullptr;
+    m_Textures = nullptr;
+    m_Pages.clear();
+    m_Glyphs.clear();
+}
+
 float TtfFont::Advance(char32_t cp, float size) const {
     if (cp == U'\n') return 0;
     auto it = m_Advances.find(cp);
@@ -319,6 +326,7 @@ struct OffscreenRenderer::Impl {
     std::shared_ptr<TtfFont> font;
     std::unique_ptr<SpriteTextures> sprites;
     ~Impl() {
+        if (font) font->Detach();
         font.reset();
         sprites.reset();
         textures.reset();

@@ -146,6 +146,14 @@ TEST_F(OffscreenTest, TheChineseFontMeasuresAndDrawsText) {
     // The unreadable image is reported and drawn as its colour.
     EXPECT_TRUE(log->Contains("no/such/image.png"));
     EXPECT_EQ(out->Pixel(520, 950) >> 8, 0x0000ffu);
+
+    // A font kept past its renderer still measures, and draws nothing.
+    std::shared_ptr<IFont> kept = out->font();
+    const float advance = kept->Advance(U'关', 40);
+    out.reset();
+    EXPECT_EQ(kept->Glyph(U'关', 40), nullptr);
+    EXPECT_EQ(kept->Glyph(U'金', 60), nullptr);
+    EXPECT_EQ(kept->Advance(U'关', 40), advance);
 }
 
 }  // namespace
