@@ -139,6 +139,7 @@ float RayExit(const std::vector<glm::vec2>& poly, glm::vec2 c, glm::vec2 dir) {
 // --- FrameRenderer ---
 
 void FrameRenderer::Build(DrawList& out, IFont& font, ITextureSource* textures) {
+    font.NewFrame();
     const Camera* cam = Camera::main();
     out.Begin(Screen::width(), Screen::height(),
               cam ? cam->backgroundColor : Color{0.08f, 0.09f, 0.11f, 1});
