@@ -1,4 +1,6 @@
 #pragma once
+#include <limits>
+
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
@@ -22,7 +24,9 @@ private:
     float m_FpsTime = 0;
     int m_FpsFrames = 0;
     float m_Fps = 0;
-    int m_ShownLevel = -1, m_ShownGold = -1, m_ShownFps = -1;
+    // Nothing shown yet: a value no reading takes, not even "unknown" (-1).
+    static constexpr int kNotShown = std::numeric_limits<int>::min();
+    int m_ShownLevel = kNotShown, m_ShownGold = kNotShown, m_ShownFps = kNotShown;
 };
 
 // A canvas with the overlay on an entity that survives scene loads.

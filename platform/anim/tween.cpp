@@ -197,36 +197,9 @@ void TweenSystem::Finish(Tween& t, bool runCallback) {
     t.dead = true;
     if (!runCallback) return;
     if (t.hasTarget && !t.target) return;
-    if (!t.started) {
-        t.from = Read(t);
-        t.started = true;
-    }
+    // Exactly the end value, whatever the curve's rounding, applied once.
+    t.from = t.to;
     Apply(t, 1.0f);
-    if (t.kind != Kind::Value) {
-        // Exactly the end value, whatever the curve's rounding.
-        Object* o = t.target.get();
-        switch (t.kind) {
-            case Kind::Position:
-                static_cast<Transform*>(o)->SetPosition(t.to);
-                break;
-            case Kind::LocalPosition:
-                static_cast<Transform*>(o)->SetLocalPosition(t.to);
-                break;
-            case Kind::LocalScale:
-                static_cast<Transform*>(o)->SetLocalScale(t.to);
-                break;
-            case Kind::RectPosition:
-                static_cast<UiRect*>(o)->position = glm::vec2(t.to);
-                break;
-            case Kind::RectSize:
-                static_cast<UiRect*>(o)->size = glm::vec2(t.to);
-                break;
-            default:
-                break;
-        }
-    } else if (t.onValue) {
-        t.onValue(t.to.x);
-    }
     if (t.onComplete) {
         auto fn = std::move(t.onComplete);
         t.onComplete = nullptr;

@@ -143,7 +143,10 @@ bool InputSystem::Apply(const InputEvent& e) {
             return true;
         }
         case K::TouchDown: {
-            if (FindTouch(e.id)) return true;
+            // The same finger down again before its last touch is gone: a new touch once that
+            // one has shown its end.
+            if (const Touch* old = FindTouch(e.id))
+                return old->phase != TouchPhase::Ended && old->phase != TouchPhase::Canceled;
             Touch t;
             t.fingerId = e.id;
             t.position = e.position;

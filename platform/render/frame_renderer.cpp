@@ -136,30 +136,10 @@ float RayExit(const std::vector<glm::vec2>& poly, glm::vec2 c, glm::vec2 dir) {
 
 }  // namespace
 
-// --- WorldPainter ---
-
-void WorldPainter::Polygon(const glm::vec3* points, size_t count, Color color) {
-    m_Cam.clear();
-    for (size_t i = 0; i < count; ++i) m_Cam.push_back(m_View.ToCamera(points[i]));
-    ClipNear(m_Cam, m_View.nearPlane, m_Clip);
-    if (m_Clip.size() < 3) return;
-    m_Screen.clear();
-    for (const glm::vec3& c : m_Clip) m_Screen.push_back(m_View.Project(c));
-    m_List.ConvexPolygon(m_Screen.data(), m_Screen.size(), color);
-}
-
 // --- FrameRenderer ---
 
-int FrameRenderer::AddGroundHook(GroundHook hook) {
-    m_GroundHooks.emplace_back(m_NextHook, std::move(hook));
-    return m_NextHook++;
-}
-
-void FrameRenderer::RemoveGroundHook(int id) {
-    std::erase_if(m_GroundHooks, [id](const auto& h) { return h.first == id; });
-}
-
 void FrameRenderer::Build(DrawList& out, IFont& font, ITextureSource* textures) {
+    font.NewFrame();
     const Camera* cam = Camera::main();
     out.Begin(Screen::width(), Screen::height(),
               cam ? cam->backgroundColor : Color{0.08f, 0.09f, 0.11f, 1});
@@ -246,16 +226,7 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
     });
     m_LastItems = m_Items.size();
 
-    bool hooksDone = m_GroundHooks.empty();
-    auto runHooks = [&] {
-        if (hooksDone) return;
-        hooksDone = true;
-        WorldPainter painter(out, v);
-        for (auto& h : m_GroundHooks) h.second(painter);
-    };
     for (const Item& it : m_Items) {
-        // The ground layers of hooks sit under flat shapes above height 0 and over the base.
-        if (!hooksDone && (it.pass > 0 || it.height > 0.001f)) runHooks();
         switch (it.kind) {
             case kShape:
                 DrawShape(out, v, *static_cast<ShapeRenderer*>(it.component));
@@ -277,7 +248,6 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 break;
         }
     }
-    runHooks();
 }
 
 void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeRenderer& s) {
@@ -467,8 +437,8 @@ void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v,
     st.wrap = false;
     st.alignment = TextAnchor::MiddleCenter;
     LayoutText(font, decoded, st, layout);
-    const glm::vec2 topLeft(std::round(s.x - layout.width * 0.5f),
-                            std::round(s.y + layout.height * 0.5f));
+    // Middle-centre layout in a box of no size is already centred on its origin.
+    const glm::vec2 topLeft(std::round(s.x), std::round(s.y));
     DrawText(out, font, layout, st.size, topLeft + glm::vec2(1, -1), 1.0f,
              Color{0, 0, 0, 0.6f * l.color.a});
     DrawText(out, font, layout, st.size, topLeft, 1.0f, l.color);

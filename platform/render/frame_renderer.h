@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -23,22 +22,6 @@ public:
     virtual int SpriteTexture(const Sprite& sprite) = 0;
 };
 
-// Draws world-space polygons through a camera for code outside the renderer (the navigation
-// region, debug overlays); flat layers are drawn before the solid shapes.
-class WorldPainter {
-public:
-    WorldPainter(DrawList& list, const Camera::View& view) : m_List(list), m_View(view) {}
-    // A convex polygon in the world, clipped at the near plane.
-    void Polygon(const glm::vec3* points, size_t count, Color color);
-    const Camera::View& view() const { return m_View; }
-
-private:
-    DrawList& m_List;
-    Camera::View m_View;
-    std::vector<glm::vec3> m_Cam, m_Clip;
-    std::vector<glm::vec2> m_Screen;
-};
-
 // Builds one frame's draw list: the world through the main camera, far to near (flat ground
 // layers first, then shapes, particles and trails, then labels and bars), then the canvases in
 // sort order. Backend independent: the window backend only uploads the result.
@@ -47,11 +30,6 @@ public:
     // The walkable region of the navigation surfaces, as a tint over the floor.
     bool drawWalkableRegion = true;
     Color walkableRegionColor{1.0f, 1.0f, 1.0f, 0.12f};
-
-    using GroundHook = std::function<void(WorldPainter&)>;
-    // Extra flat layers drawn under every shape (the walkable region of a level).
-    int AddGroundHook(GroundHook hook);
-    void RemoveGroundHook(int id);
 
     void Build(DrawList& out, IFont& font, ITextureSource* textures);
     void BuildWorld(DrawList& out, IFont& font);
@@ -89,8 +67,6 @@ private:
     std::vector<Item> m_Items;
     std::vector<glm::vec3> m_Cam, m_Clip;
     std::vector<glm::vec2> m_Screen, m_Poly, m_Poly2;
-    std::vector<std::pair<int, GroundHook>> m_GroundHooks;
-    int m_NextHook = 1;
     size_t m_LastItems = 0;
 };
 

@@ -46,12 +46,18 @@ public:
     float Descent(float size) const override { return m_Descent * size / kRef; }
     float LineHeight(float size) const override { return m_LineSkip * size / kRef; }
     const GlyphImage* Glyph(char32_t codepoint, int pixelSize) override;
+    // A full atlas starts afresh, so text of new sizes (after a resize) still draws.
+    void NewFrame() override;
     std::string name() const override { return m_Path; }
+    // Called when the renderer and texture registry go away: a holder of the font that
+    // outlives them keeps the metrics, and glyphs answer null.
+    void Detach();
 
 private:
     static constexpr float kRef = 64.0f;
     TTF_Font* SizedFont(int px);
     bool Place(SDL_Surface* glyph, GlyphImage& out);
+    static void ClearPage(SDL_Texture* t);
 
     std::string m_Path;
     TTF_Font* m_Reference = nullptr;
@@ -67,7 +73,7 @@ private:
         int x = 0, y = 0, rowHeight = 0;
     };
     std::vector<Page> m_Pages;
-    bool m_AtlasFullLogged = false;
+    bool m_AtlasFull = false, m_AtlasFullLogged = false;
 };
 
 // File sprites as textures, loaded on first use.

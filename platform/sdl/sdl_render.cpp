@@ -77,6 +77,13 @@ TtfFont::~TtfFont() {
     // Atlas textures belong to the registry.
 }
 
+void TtfFont::Detach() {
+    m_Renderer = nullptr;
+    m_Textures = nullptr;
+    m_Pages.clear();
+    m_Glyphs.clear();
+}
+
 float TtfFont::Advance(char32_t cp, float size) const {
     if (cp == U'\n') return 0;
     auto it = m_Advances.find(cp);
@@ -101,6 +108,22 @@ TTF_Font* TtfFont::SizedFont(int px) {
     if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     m_Sized[px] = f;
     return f;
+}
+
+void TtfFont::ClearPage(SDL_Texture* t) {
+    // Transparent: unfilled atlas space must not show through linear filtering.
+    std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
+    SDL_UpdateTexture(t, nullptr, clear.data(), kPageSize * 4);
+}
+
+void TtfFont::NewFrame() {
+    if (!m_AtlasFull) return;
+    m_AtlasFull = false;
+    m_Glyphs.clear();
+    for (Page& p : m_Pages) {
+        ClearPage(p.sdl);
+        p.x = p.y = p.rowHeight = 0;
+    }
 }
 
 bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
@@ -129,17 +152,16 @@ bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
         }
         if (static_cast<int>(m_Pages.size()) >= kMaxPages) {
             if (!m_AtlasFullLogged)
-                Log::Warning("[UI] Glyph atlas is full; some text is not drawn");
+                Log::Warning("[UI] Glyph atlas is full; it starts afresh next frame");
             m_AtlasFullLogged = true;
+            m_AtlasFull = true;
             return false;
         }
         SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
         if (!t) return false;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        // Start transparent: unfilled atlas space must not show through linear filtering.
-        std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
-        SDL_UpdateTexture(t, nullptr, clear.data(), kPageSize * 4);
+        ClearPage(t);
         Page page;
         page.sdl = t;
         page.texture = m_Textures->Add(t);
@@ -319,6 +341,7 @@ struct OffscreenRenderer::Impl {
     std::shared_ptr<TtfFont> font;
     std::unique_ptr<SpriteTextures> sprites;
     ~Impl() {
+        if (font) font->Detach();
         font.reset();
         sprites.reset();
         textures.reset();

@@ -174,6 +174,7 @@ struct WindowBackend::Impl {
                 a->SetDevice(nullptr);
         audio.reset();
         if (&Fonts::current() == font.get()) Fonts::SetCurrent(nullptr);
+        if (font) font->Detach();
         font.reset();
         sprites.reset();
         textures.reset();

@@ -28,6 +28,9 @@ public:
     // The raster of a glyph at a whole pixel size, or null when this font draws nothing
     // (headless) or the glyph is blank.
     virtual const GlyphImage* Glyph(char32_t codepoint, int pixelSize) { return nullptr; }
+    // Before a frame's text is drawn: glyph images of earlier frames may be recycled here, so
+    // none may be kept from one frame to the next.
+    virtual void NewFrame() {}
     virtual std::string name() const = 0;
 };
 

@@ -69,14 +69,17 @@ void UiSystem::LayoutCanvas(Canvas& canvas, int canvasIndex) {
     root->m_Alpha = alpha;
     root->m_Interactable = interactable;
     root->m_BlocksPointer = blocks;
-    std::vector<Graphic*> graphics;
-    canvas.entity().GetComponents(graphics);
-    for (Graphic* g : graphics)
-        if (g->enabled()) m_Nodes.push_back(Node{root, g, canvasIndex});
+    PushGraphics(canvas.entity(), root, canvasIndex);
     UiBox clip = root->canvasBox();
     for (const auto& child : canvas.entity().children())
         if (UiRect* r = child->GetComponent<UiRect>())
             LayoutRect(*r, root, canvasIndex, alpha, interactable, blocks, false, clip);
+}
+
+void UiSystem::PushGraphics(Entity& e, UiRect* rect, int canvasIndex) {
+    for (const auto& c : e.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled())
+            m_Nodes.push_back(Node{rect, g, canvasIndex});
 }
 
 void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, float alpha,
@@ -107,9 +110,7 @@ void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, f
     rect.m_HasClip = hasClip;
     rect.m_Clip = clip;
 
-    for (const auto& c : e.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled())
-            m_Nodes.push_back(Node{&rect, g, canvasIndex});
+    PushGraphics(e, &rect, canvasIndex);
 
     bool childClip = hasClip;
     UiBox childBox = clip;

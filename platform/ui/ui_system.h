@@ -69,6 +69,8 @@ private:
         bool seen = false;
     };
     void LayoutCanvas(Canvas& canvas, int canvasIndex);
+    // The enabled graphics of an entity, in component order, as nodes of its rectangle.
+    void PushGraphics(Entity& e, UiRect* rect, int canvasIndex);
     void LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, float alpha,
                     bool interactable, bool blocks, bool hasClip, const UiBox& clip);
     PointerState& Pointer(int id);

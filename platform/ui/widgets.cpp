@@ -29,7 +29,7 @@ void Selectable::OnPointerExit(PointerEvent&) {
 }
 
 void Selectable::OnLateTick() {
-    Graphic* g = targetGraphic ? targetGraphic : GetComponent<Graphic>();
+    Graphic* g = targetGraphic ? targetGraphic.get() : GetComponent<Graphic>();
     if (!g) return;
     Color c = normalColor;
     if (!IsInteractable())
@@ -190,17 +190,16 @@ void ScrollView::OnCreate() {
 }
 
 UiRect* ScrollView::view() const {
-    return viewport ? viewport : GetComponent<UiRect>();
+    return viewport ? viewport.get() : GetComponent<UiRect>();
 }
 
 void ScrollView::Bounds(UiBox& contentBox, UiBox& viewBox) const {
-    UiRect* v = view();
-    viewBox = v->rect();
+    viewBox = view()->rect();
     // The content is laid out against its parent (normally the viewport).
     const Entity* parent = content->entity().parent();
     const UiRect* parentRect = parent ? parent->GetComponent<UiRect>() : nullptr;
     const UiBox parentBox = parentRect ? parentRect->rect() : viewBox;
-    UiBox inParent = content->BoxIn(parentBox.size());
+    const UiBox inParent = content->BoxIn(parentBox.size());
     contentBox =
         UiBox{inParent.x + parentBox.x, inParent.y + parentBox.y, inParent.width, inParent.height};
 }

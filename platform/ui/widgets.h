@@ -15,7 +15,7 @@ public:
                          static_cast<uint32_t>(PointerEventKind::Enter) |
                          static_cast<uint32_t>(PointerEventKind::Exit)) {}
     bool interactable = true;
-    Graphic* targetGraphic = nullptr;  // defaults to the graphic on the same entity
+    Ref<Graphic> targetGraphic;  // defaults to the graphic on the same entity
     Color normalColor{1, 1, 1, 1};
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
@@ -64,7 +64,7 @@ class Toggle final : public Selectable {
 public:
     Toggle() : Selectable(static_cast<uint32_t>(PointerEventKind::Click)) {}
     // Shown while on (the check mark).
-    Graphic* graphic = nullptr;
+    Ref<Graphic> graphic;
     Event<bool> onValueChanged;
 
     bool isOn() const { return m_IsOn; }
@@ -93,8 +93,8 @@ public:
     bool wholeNumbers = false;
     Direction direction = Direction::LeftToRight;
     // The fill is stretched from the start to the value; the handle sits at the value.
-    UiRect* fillRect = nullptr;
-    UiRect* handleRect = nullptr;
+    Ref<UiRect> fillRect;
+    Ref<UiRect> handleRect;
     Event<float> onValueChanged;
 
     float value() const { return m_Value; }
@@ -124,8 +124,8 @@ public:
                          static_cast<uint32_t>(PointerEventKind::Drag) |
                          static_cast<uint32_t>(PointerEventKind::DragEnd) |
                          static_cast<uint32_t>(PointerEventKind::Press) | kPointerWheel) {}
-    UiRect* content = nullptr;
-    UiRect* viewport = nullptr;
+    Ref<UiRect> content;
+    Ref<UiRect> viewport;
     bool horizontal = true, vertical = true;
     Movement movement = Movement::Clamped;
     bool inertia = true;

@@ -41,6 +41,19 @@ TEST_F(InputTest, TouchesGoThroughTheirPhasesOneFrameAtATime) {
     in().PushTouchCancel(1);
     RunFrames(1);
     EXPECT_EQ(in().FindTouch(1)->phase, TouchPhase::Canceled);
+    // A second tap of the same finger before the first has ended waits for it, not lost.
+    in().PushTouchDown(7, {3, 3});
+    in().PushTouchUp(7, {3, 3});
+    in().PushTouchDown(7, {4, 4});
+    in().PushTouchUp(7, {4, 4});
+    const TouchPhase phases[] = {TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began,
+                                 TouchPhase::Ended};
+    for (TouchPhase want : phases) {
+        RunFrames(1);
+        ASSERT_NE(in().FindTouch(7), nullptr);
+        EXPECT_EQ(in().FindTouch(7)->phase, want);
+    }
+    EXPECT_EQ(in().FindTouch(7)->position, glm::vec2(4, 4));
 }
 
 TEST_F(InputTest, ButtonsKeysAndWheelHaveFrameEdges) {

@@ -196,4 +196,57 @@ TEST_F(EffectsTest, WorldIsDrawnFarToNearOverFlatLayers) {
     EXPECT_LT(far, near);
 }
 
+// Glyphs as solid boxes one advance wide and one ascent tall, so drawn text has a known extent.
+class BoxFont final : public IFont {
+public:
+    float Advance(char32_t, float size) const override { return size * 0.5f; }
+    float Ascent(float size) const override { return size * 0.8f; }
+    float Descent(float size) const override { return size * 0.2f; }
+    const GlyphImage* Glyph(char32_t, int px) override {
+        m_Image = GlyphImage{};
+        m_Image.texture = 1;
+        m_Image.u1 = m_Image.v1 = 1;
+        m_Image.width = static_cast<float>(px) * 0.5f;
+        m_Image.height = static_cast<float>(px) * 0.8f;
+        m_Image.top = m_Image.height;
+        return &m_Image;
+    }
+    std::string name() const override { return "boxes"; }
+
+private:
+    GlyphImage m_Image;
+};
+
+TEST_F(EffectsTest, WorldLabelIsCentredOnItsPoint) {
+    Screen::SetSize(540, 960);
+    Entity* cam = engine->CreateEntity("cam");
+    Camera* camera = cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 10, -10});
+    cam->transform().LookAt({0, 0, 0});
+    auto* label = engine->CreateEntity("label")->AddComponent<WorldLabel>();
+    label->offset = {0, 0, 0};
+    label->color = Color{1, 1, 1, 1};
+    FrameRenderer r;
+    DrawList list;
+    BoxFont font;
+    const glm::vec3 at = camera->WorldToScreenPoint({0, 0, 0});
+    for (const char* text : {"AB", "ABCDEF", "AB\nABCD"}) {
+        label->text = text;
+        r.Build(list, font, nullptr);
+        ASSERT_FALSE(list.images().empty()) << text;
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (const DrawImage& img : list.images()) {
+            x0 = std::min(x0, img.dst.x);
+            x1 = std::max(x1, img.dst.x + img.dst.w);
+            y0 = std::min(y0, img.dst.y);
+            y1 = std::max(y1, img.dst.y + img.dst.h);
+        }
+        // The shadow sits a pixel off; the text's extent straddles the point either way.
+        const float topDownY = 960.0f - at.y;
+        EXPECT_NEAR((x0 + x1) * 0.5f, at.x, 2.0f) << text;
+        EXPECT_LT(y0, topDownY) << text;
+        EXPECT_GT(y1, topDownY) << text;
+    }
+}
+
 }  // namespace

@@ -99,4 +99,14 @@ TEST_F(ScrollTest, DraggingFromAButtonScrollsWithoutClicking) {
     EXPECT_FALSE(button->isPressed());
 }
 
+TEST_F(ScrollTest, ADestroyedContentIsNoLongerScrolled) {
+    // Lists are rebuilt by destroying their content; the view must not keep using the old one.
+    engine::Destroy(&scroll->content->entity());
+    RunFrames(1);
+    EXPECT_EQ(scroll->content, nullptr);
+    Drag({300, 300}, {300, 360});
+    scroll->SetVerticalNormalizedPosition(0.5f);
+    EXPECT_EQ(scroll->verticalNormalizedPosition(), 0.0f);
+}
+
 }  // namespace

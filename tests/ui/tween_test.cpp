@@ -83,6 +83,12 @@ TEST_F(TweenTest, DestroyedTargetsDropTheirTweensAndKillCanComplete) {
     });
     RunSeconds(0.5);
     EXPECT_EQ(seen, 3.0f);
+
+    // The end value reaches a value callback once, exactly.
+    std::vector<float> values;
+    Tweens::Value(nullptr, 0.1f, 0.7f, 0.0f, [&](float v) { values.push_back(v); });
+    RunSeconds(0.1);
+    EXPECT_EQ(values, std::vector<float>{0.7f});
 }
 
 }  // namespace

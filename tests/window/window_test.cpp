@@ -146,6 +146,31 @@ TEST_F(OffscreenTest, TheChineseFontMeasuresAndDrawsText) {
     // The unreadable image is reported and drawn as its colour.
     EXPECT_TRUE(log->Contains("no/such/image.png"));
     EXPECT_EQ(out->Pixel(520, 950) >> 8, 0x0000ffu);
+
+    // A font kept past its renderer still measures, and draws nothing.
+    std::shared_ptr<IFont> kept = out->font();
+    const float advance = kept->Advance(U'关', 40);
+    out.reset();
+    EXPECT_EQ(kept->Glyph(U'关', 40), nullptr);
+    EXPECT_EQ(kept->Glyph(U'金', 60), nullptr);
+    EXPECT_EQ(kept->Advance(U'关', 40), advance);
+}
+
+TEST_F(OffscreenTest, AFullGlyphAtlasStartsAfreshOnTheNextFrame) {
+    std::string error;
+    auto out = sdl::OffscreenRenderer::Create(64, 64, "", error);
+    if (!out) GTEST_SKIP() << error;
+    std::shared_ptr<IFont> font = out->font();
+    // Large ideographs fill the atlas's pages; past that, new glyphs draw nothing.
+    char32_t cp = 0x4E00;
+    while (cp < 0x4E00 + 2000 && font->Glyph(cp, 250)) ++cp;
+    ASSERT_LT(cp, 0x4E00 + 2000u) << "the atlas never filled";
+    EXPECT_TRUE(log->Contains("Glyph atlas is full"));
+    EXPECT_EQ(font->Glyph(cp, 250), nullptr);
+    // The next frame has room again, for the new glyph and the earlier ones.
+    font->NewFrame();
+    EXPECT_NE(font->Glyph(cp, 250), nullptr);
+    EXPECT_NE(font->Glyph(0x4E00, 250), nullptr);
 }
 
 }  // namespace
