@@ -229,21 +229,21 @@ KindSpec SpecOf(Kind k) {
 void PlaceTower(Kind kind, const glm::vec3& at, const glm::vec3& facing) {
     engine::Engine& eng = engine::Engine::instance();
     const ShotTemplates& shots = Shots();
-    const KindSpec spec = SpecOf(kind);
+    const KindSpec kindSpec = SpecOf(kind);
 
-    Entity* towerEntity = eng.CreateEntity(spec.towerName);
+    Entity* towerEntity = eng.CreateEntity(kindSpec.towerName);
     towerEntity->transform().SetPosition(at);
     auto* tower = towerEntity->AddComponent<TowerDefense::Towers::Tower>();
-    tower->towerName = spec.towerName;
-    tower->cnName = spec.cnName;
+    tower->towerName = kindSpec.towerName;
+    tower->cnName = kindSpec.cnName;
     tower->TypeLevel = static_cast<int>(kind);
-    tower->SimplifyDamage = tower->SimplifyDamageTemp = spec.damage;
+    tower->SimplifyDamage = tower->SimplifyDamageTemp = kindSpec.damage;
     tower->configuration.alignment = &TheSides().towers;
     tower->configuration.maxHealth = tower->configuration.startingHealth = 100;
     tower->configuration.Init();
     auto* base = towerEntity->AddComponent<engine::ShapeRenderer>();
     base->primitive = engine::ShapePrimitive::Cylinder;
-    base->color = Color::FromRGBA(spec.rgba);
+    base->color = Color::FromRGBA(kindSpec.rgba);
     base->size = {1.6f, 1.2f, 1.6f};
     base->offset = {0, 0.6f, 0};
 
@@ -252,7 +252,7 @@ void PlaceTower(Kind kind, const glm::vec3& at, const glm::vec3& facing) {
     level->transform().SetLocalPosition({0, 1.2f, 0});
     auto* range = level->AddComponent<engine::SphereCollider>();
     range->isTrigger = true;
-    range->radius = spec.range;
+    range->radius = kindSpec.range;
     auto* targetter = level->AddComponent<TowerDefense::Targetting::Targetter>();
     targetter->attachedCollider = range;
     targetter->searchRate = 0.2f;
@@ -269,11 +269,11 @@ void PlaceTower(Kind kind, const glm::vec3& at, const glm::vec3& facing) {
     muzzle->transform().SetLocalPosition({0, 0, 1.2f});
 
     auto* attack = level->AddComponent<TowerDefense::Affectors::AttackAffector>();
-    attack->fireRate = spec.fireRate;
+    attack->fireRate = kindSpec.fireRate;
     attack->towerTargetter = targetter;
     attack->epicenter = &level->transform();
     attack->projectilePoints.emplace_back(&muzzle->transform());
-    attack->radiusEffectColor = Color::FromRGBA(spec.rgba);
+    attack->radiusEffectColor = Color::FromRGBA(kindSpec.rgba);
     switch (kind) {
         case Kind::Ballistic:
             attack->projectile = shots.ballistic;
