@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/stats.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 
@@ -139,11 +140,8 @@ void BM_PhysicsBattle(benchmark::State& state) {
     const long long allocs = bench::Allocations() - before;
     const uint64_t bulletAllocs = PhysicsWorld::bulletAllocations() - bulletBefore;
     const double frames = static_cast<double>(frameUs.size());
-    std::sort(frameUs.begin(), frameUs.end());
-    if (!frameUs.empty()) {
-        state.counters["median_us"] = frameUs[frameUs.size() / 2];
-        state.counters["p99_us"] = frameUs[static_cast<size_t>(frameUs.size() * 0.99)];
-    }
+    state.counters["median_us"] = bench::Quantile(frameUs, 0.5);
+    state.counters["p99_us"] = bench::Quantile(frameUs, 0.99);
     state.counters["allocs_per_frame"] = frames > 0 ? allocs / frames : 0;
     state.counters["bullet_allocs_per_frame"] = frames > 0 ? bulletAllocs / frames : 0;
     const PhysicsWorld::Stats s = PhysicsWorld::Get().stats();

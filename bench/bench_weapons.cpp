@@ -17,6 +17,7 @@
 #include "agents/AgentConfiguration.h"
 #include "agents/Node.h"
 #include "bench/alloc_counter.h"
+#include "bench/stats.h"
 #include "content/LevelCore.h"
 #include "content/Weapons.h"
 #include "foundations/Poolable.h"
@@ -75,11 +76,7 @@ struct Stopwatch final : System {
     }
 };
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double Median(std::vector<double>& v) { return bench::Quantile(v, 0.5); }
 
 glm::vec3 NodeAt(Engine& eng, const char* name) {
     Entity* e = eng.Find(name);
@@ -194,11 +191,8 @@ void BM_WeaponsOnLevel1(benchmark::State& state) {
         const long long allocs = bench::Allocations() - before;
         const uint64_t bulletAllocs = PhysicsWorld::bulletAllocations() - bulletBefore;
         const double frames = static_cast<double>(frameUs.size());
-        std::sort(frameUs.begin(), frameUs.end());
-        if (!frameUs.empty()) {
-            state.counters["median_us"] = frameUs[frameUs.size() / 2];
-            state.counters["p99_us"] = frameUs[static_cast<size_t>(frameUs.size() * 0.99)];
-        }
+        state.counters["median_us"] = bench::Quantile(frameUs, 0.5);
+        state.counters["p99_us"] = bench::Quantile(frameUs, 0.99);
         state.counters["physics_median_us"] = Median(physicsUs);
         state.counters["navigation_median_us"] = Median(navigationUs);
         state.counters["allocs_per_frame"] = frames > 0 ? allocs / frames : 0;
