@@ -82,6 +82,12 @@ public:
             ReturnToPoolInternal(item);
         }
     }
+    // Drops an item that no longer exists (destroyed rather than returned), so the pool never
+    // hands out or walks a dangling item.
+    void Forget(const T& item) {
+        std::erase(m_All, item);
+        std::erase(m_Available, item);
+    }
     void Grow(int amount) {
         for (int i = 0; i < amount; ++i) AddNewElement();
     }

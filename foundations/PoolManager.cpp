@@ -42,6 +42,11 @@ void PoolManager::Initialize(engine::Component* poolable) {
     poolable->transform().SetParent(&transform(), false);
 }
 
+void Poolable::OnDestroy() {
+    if (pool) pool->Forget(this);
+    pool = nullptr;
+}
+
 void Poolable::Repool() {
     if (PoolManager::instanceExists())
         transform().SetParent(&PoolManager::instance->transform(), false);

@@ -11,6 +11,8 @@ public:
     Pool<Poolable*>* pool = nullptr;
 
     virtual void Repool();
+    // A copy destroyed outright leaves its pool.
+    void OnDestroy() override;
 
     // A copy of the template: from its pool when it is poolable and a pool manager exists,
     // otherwise a fresh instance.

@@ -242,6 +242,14 @@ TEST_F(FoundationsTest, PoolManagerPoolsPoolableTemplatesAndCreatesOthers) {
     RunFrames(1);
     EXPECT_FALSE(gone);
 
+    // A copy destroyed outright leaves its pool instead of dangling in it.
+    engine::Entity* doomed = Poolable::TryGetPoolable(shot);
+    const size_t before = pool->all().size();
+    engine->Destroy(doomed);
+    RunFrames(1);
+    EXPECT_EQ(pool->all().size(), before - 1);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(Poolable::TryGetPoolable(shot), nullptr);
+
     // A template not listed gets its pool, with its own capacity, on first request.
     engine::Template other(
         "Other", [](engine::Entity& e) { e.AddComponent<Poolable>()->initialPoolCapacity = 2; });
