@@ -20,6 +20,9 @@ class Damageable;
 namespace Core::Health {
 class Targetable;
 }
+namespace TowerDefense::UI {
+class MainUI;
+}
 
 // The persistent player profile. Everything the player earns is kept in the preferences
 // store under fixed keys and written at the moment it changes; the volumes and completed
@@ -78,6 +81,8 @@ public:
     std::map<int, TowerDefense::Game::RandomRewardData> RandomRewardDataDictionary;
     int RandomRewardDataDictionaryId = 0;
     std::vector<TowerDefense::Game::RewardData> RewardDataList;
+    // The main screen, found by its entity name when first needed.
+    engine::Ref<TowerDefense::UI::MainUI> m_MainUI;
 
     // --- change notifications ---
     engine::Event<> UpdataCityLevel, UpdataLevel, UpdataUrbanMaterials, UpdataTowerLevel,
