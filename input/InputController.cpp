@@ -55,7 +55,17 @@ TouchInfo* InputController::FindTouch(int touchId) const {
 
 void InputController::OnTick() {
     // A mouse plugged in (or first moved) after the level began is tracked from then on.
-    if (!m_BasicMouseInfo && engine::Input::mousePresent()) SetUpMouse();
+    m_MouseActiveThisFrame = false;
+    if (!m_BasicMouseInfo && engine::Input::mousePresent()) {
+        SetUpMouse();
+        m_MouseActiveThisFrame = true;
+    }
+    if (m_BasicMouseInfo) {
+        if (engine::Input::mousePosition() != m_BasicMouseInfo->currentPosition)
+            m_MouseActiveThisFrame = true;
+        for (int b = 0; b < engine::kMouseButtons; ++b)
+            if (engine::Input::GetMouseButtonDown(b)) m_MouseActiveThisFrame = true;
+    }
     framePolled.Raise();
     if (m_BasicMouseInfo) UpdateMouse();
     UpdateTouches();

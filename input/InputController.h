@@ -42,6 +42,9 @@ public:
     bool mouseButtonPressedThisFrame() const { return m_MouseButtonPressedThisFrame; }
     bool mouseMovedOnThisFrame() const { return m_MouseMovedOnThisFrame; }
     bool touchPressedThisFrame() const { return m_TouchPressedThisFrame; }
+    // Known already when framePolled is raised: the mouse appeared, moved or had a button
+    // pressed this frame.
+    bool mouseActiveThisFrame() const { return m_MouseActiveThisFrame; }
     // The cursor; null while no mouse is present.
     MouseCursorInfo* basicMouseInfo() const { return m_BasicMouseInfo.get(); }
     int activeTouchCount() const { return static_cast<int>(m_Touches.size()); }
@@ -71,6 +74,7 @@ private:
     bool m_MouseMovedOnThisFrame = false;
     bool m_TouchPressedThisFrame = false;
     bool m_PreviousSimulateMouse = true;
+    bool m_MouseActiveThisFrame = false;
 };
 
 }  // namespace Core::Input

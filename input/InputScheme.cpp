@@ -57,12 +57,8 @@ void CameraInputScheme::PanWithScreenCoordinates(glm::vec2 p, float e, float s) 
 bool KeyboardMouseInput::shouldActivate() const {
     if (engine::Input::touchCount() > 0) return false;
     if (engine::Input::anyKey()) return true;
-    for (int b = 0; b < engine::kMouseButtons; ++b)
-        if (engine::Input::GetMouseButtonDown(b)) return true;
-    // Read before the controller's own mouse step: a cursor that moved since its last one.
-    if (m_Controller && m_Controller->basicMouseInfo())
-        return engine::Input::mousePosition() != m_Controller->basicMouseInfo()->currentPosition;
-    return m_Controller && m_Controller->mouseMovedOnThisFrame();
+    const InputController* c = InputController::instance.get();
+    return c && c->mouseActiveThisFrame();
 }
 
 void KeyboardMouseInput::OnActivate() {
