@@ -99,6 +99,7 @@ int RunHeadless(const Options& options) {
         return 1;
     }
     engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    eng.SetGameSpeed(options.speed);
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     if (options.levels) return RunLevels(options, report, eng);

@@ -21,6 +21,10 @@ using TowerDefense::Level::WaveManager;
 class LevelOutcomes : public engine::Component {
 public:
     Report* report = nullptr;
+    // Stop the shown frame once this many outcomes are in, or at this game time, so that the
+    // run ends on the same game frame at every game speed.
+    int wanted = 1 << 30;
+    double timeLimit = 1e300;
     int outcomes = 0, wins = 0, losses = 0;
     long long spawnedTotal = 0, killedTotal = 0, lootTotal = 0;
 
@@ -29,6 +33,7 @@ public:
         Wave* wave = CurrentWave();
         if (m_Open && wave && wave->AgentNum > 0 && wave->EliminateAgentNum >= wave->AgentNum)
             Close("win", wave);
+        if (engine::Time::time() >= timeLimit) engine::Engine::instance().EndShownFrame();
     }
 
     void Attach() {
@@ -91,6 +96,7 @@ private:
         const int killed = wave ? wave->EliminateAgentNum : 0;
         const double seconds = engine::Time::time() - m_Start;
         ++outcomes;
+        if (outcomes >= wanted) engine::Engine::instance().EndShownFrame();
         (std::string(outcome) == "win" ? wins : losses) += 1;
         spawnedTotal += m_Spawned;
         killedTotal += killed;
@@ -144,6 +150,8 @@ int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
     eng.LoadScene(content::FirstScene(eng));
     // Far more than any level needs: a run that stops producing outcomes ends anyway.
     const double limit = 900.0 * wanted;
+    tracker->wanted = wanted;
+    tracker->timeLimit = limit;
     while (tracker->outcomes < wanted && eng.time() < limit) eng.RunFrame();
     const bool timedOut = tracker->outcomes < wanted;
 
