@@ -41,16 +41,19 @@ public:
         if (lm == m_Level.get()) return;
         m_Level = lm;
         m_Open = false;
+        m_Subs.clear();
         if (!lm) return;
-        lm->levelStateChanged.Subscribe(this, &LevelOutcomes::OnState);
-        lm->numberOfEnemiesChanged.Subscribe(this, &LevelOutcomes::OnEnemies);
+        m_Subs.push_back(lm->levelStateChanged.Subscribe(this, &LevelOutcomes::OnState));
+        m_Subs.push_back(lm->numberOfEnemiesChanged.Subscribe(this, &LevelOutcomes::OnEnemies));
         m_LastCount = lm->numberOfEnemies;
         if (lm->currency) {
-            lm->currency->currencyNewChanged.Subscribe(this, &LevelOutcomes::OnGold);
+            m_Subs.push_back(
+                lm->currency->currencyNewChanged.Subscribe(this, &LevelOutcomes::OnGold));
             m_LastGold = lm->currency->currentCurrency;
         }
         if (lm->waveManager)
-            lm->waveManager->waveChanged.Subscribe(this, &LevelOutcomes::OnLevelStart);
+            m_Subs.push_back(
+                lm->waveManager->waveChanged.Subscribe(this, &LevelOutcomes::OnLevelStart));
         // The level may have started within its own creation.
         if (lm->levelState == LevelState::SpawningEnemies) OnLevelStart();
     }
@@ -117,6 +120,7 @@ private:
     }
 
     engine::Ref<LevelManager> m_Level;
+    std::vector<engine::Subscription> m_Subs;
     bool m_Open = false;
     int m_LevelNumber = 0;
     std::string m_Scene;

@@ -95,7 +95,8 @@ TEST_F(LevelsTest, AgentsWalkLevel1ToTheHomeBaseAndTheLevelIsLostAndResumed) {
 
     Level::LevelManager* level = Level::LevelManager::instance.get();
     std::vector<LevelState> states;
-    level->levelStateChanged.Subscribe([&](LevelState, LevelState s) { states.push_back(s); });
+    auto sub1 =
+        level->levelStateChanged.Subscribe([&](LevelState, LevelState s) { states.push_back(s); });
     std::set<std::string> visited;
     const bool lost = RunUntil(
         [&] {
