@@ -13,9 +13,10 @@ protected:
         Entity* e = Box(parent, name, x, y, 100, 100);
         e->AddComponent<Image>();
         auto* b = e->AddComponent<Button>();
-        b->onClick.Subscribe([clicks] { ++*clicks; });
+        m_Subs.push_back(b->onClick.Subscribe([clicks] { ++*clicks; }));
         return b;
     }
+    std::vector<Subscription> m_Subs;
 };
 
 TEST_F(GeneralWidgetsTest, LayoutGroupPlacesActiveChildrenInOrderAndFitsItsContent) {
