@@ -17,7 +17,7 @@ using namespace TowerDefense::Game;
 namespace {
 
 // Starts or extends one boost. Its stamp is the moment its seconds left were written.
-void Activate(float& remaining, std::string& stamp, const char* timeKey, const char* stampKey,
+void StartBoost(float& remaining, std::string& stamp, const char* timeKey, const char* stampKey,
               float addTime, const std::function<void()>& alsoWrite) {
     stamp = std::to_string(GameManager::TrustedNow().paid);
     if (!(remaining > 0)) remaining = 0;
@@ -39,16 +39,16 @@ void AddGold(int gold) {
 
 void GameManager::ActivationProfit(float addTime) {
     Profit = 2;
-    Activate(ProfitTime, ProfitTimeString, "my_ProfitTime", "ProfitTimeString", addTime,
+    StartBoost(ProfitTime, ProfitTimeString, "my_ProfitTime", "ProfitTimeString", addTime,
              [] { engine::Prefs().SetInt("my_Profit", 2); });
 }
 
 void GameManager::ActivationActTime(float addTime) {
-    Activate(ActTime, ActTimeString, "my_ActTime", "ActTimeString", addTime, nullptr);
+    StartBoost(ActTime, ActTimeString, "my_ActTime", "ActTimeString", addTime, nullptr);
 }
 
 void GameManager::ActivationAutoTime(float addTime) {
-    Activate(AutoTime, AutoTimeString, "AutoTime", "AutoTimeString", addTime, nullptr);
+    StartBoost(AutoTime, AutoTimeString, "AutoTime", "AutoTimeString", addTime, nullptr);
 }
 
 // 0.32 gold per second and city level, for at most eight hours. The stamp is written before
