@@ -67,16 +67,14 @@ void KeyboardMouseInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel);
-    m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag);
-    m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress);
+    m_Subs.clear();
+    m_Subs.push_back(m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel));
+    m_Subs.push_back(m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag));
+    m_Subs.push_back(m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress));
 }
 
 void KeyboardMouseInput::OnDeactivate() {
-    if (!m_Controller) return;
-    m_Controller->spunWheel.Unsubscribe(this, &KeyboardMouseInput::OnWheel);
-    m_Controller->dragged.Unsubscribe(this, &KeyboardMouseInput::OnDrag);
-    m_Controller->pressed.Unsubscribe(this, &KeyboardMouseInput::OnPress);
+    m_Subs.clear();
 }
 
 void KeyboardMouseInput::OnTick() {
@@ -141,18 +139,15 @@ void TouchInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Controller->pressed.Subscribe(this, &TouchInput::OnPress);
-    m_Controller->released.Subscribe(this, &TouchInput::OnRelease);
-    m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag);
-    m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch);
+    m_Subs.clear();
+    m_Subs.push_back(m_Controller->pressed.Subscribe(this, &TouchInput::OnPress));
+    m_Subs.push_back(m_Controller->released.Subscribe(this, &TouchInput::OnRelease));
+    m_Subs.push_back(m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag));
+    m_Subs.push_back(m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch));
 }
 
 void TouchInput::OnDeactivate() {
-    if (!m_Controller) return;
-    m_Controller->pressed.Unsubscribe(this, &TouchInput::OnPress);
-    m_Controller->released.Unsubscribe(this, &TouchInput::OnRelease);
-    m_Controller->dragged.Unsubscribe(this, &TouchInput::OnDrag);
-    m_Controller->pinched.Unsubscribe(this, &TouchInput::OnPinch);
+    m_Subs.clear();
 }
 
 void TouchInput::OnTick() {
@@ -231,7 +226,9 @@ void InputSchemeSwitcher::OnCreate() {
         if (scheme->isDefault()) m_DefaultScheme = scheme;
     }
     m_Controller = InputController::instance;
-    if (m_Controller) m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+    if (m_Controller)
+        m_FramePolledSub =
+            m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
     if (!m_DefaultScheme) {
         engine::Log::Error("[InputSchemeSwitcher] Default scheme not set.");
         return;
@@ -241,8 +238,7 @@ void InputSchemeSwitcher::OnCreate() {
 }
 
 void InputSchemeSwitcher::OnDestroy() {
-    if (m_Controller)
-        m_Controller->framePolled.Unsubscribe(this, &InputSchemeSwitcher::OnFramePolled);
+    m_FramePolledSub.Reset();
 }
 
 void InputSchemeSwitcher::OnTick() {
@@ -250,7 +246,8 @@ void InputSchemeSwitcher::OnTick() {
     // A controller created after the switcher is joined as soon as it exists.
     m_Controller = InputController::instance;
     if (m_Controller) {
-        m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+        m_FramePolledSub =
+            m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
         return;
     }
     OnFramePolled();

@@ -49,6 +49,7 @@ public:
 
 protected:
     engine::Ref<InputController> m_Controller;
+    std::vector<engine::Subscription> m_Subs;
 };
 
 class TouchInput : public CameraInputScheme {
@@ -72,6 +73,7 @@ protected:
     void DoReleaseFlick(const PointerActionInfo& pointer);
     void DoDragPan(const PointerActionInfo& pointer);
     engine::Ref<InputController> m_Controller;
+    std::vector<engine::Subscription> m_Subs;
 };
 
 // Keeps exactly one scheme of its entity enabled, switching to whichever sees activity.
@@ -91,6 +93,7 @@ protected:
     virtual void OnFramePolled();
     void SwitchSchemes();
     engine::Ref<InputController> m_Controller;
+    engine::Subscription m_FramePolledSub;
 };
 
 }  // namespace Core::Input
