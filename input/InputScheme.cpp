@@ -67,14 +67,15 @@ void KeyboardMouseInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Subs.clear();
-    m_Subs.push_back(m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel));
-    m_Subs.push_back(m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag));
-    m_Subs.push_back(m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress));
+    m_WheelSub = m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel);
+    m_DragSub = m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag);
+    m_PressSub = m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress);
 }
 
 void KeyboardMouseInput::OnDeactivate() {
-    m_Subs.clear();
+    m_WheelSub.Reset();
+    m_DragSub.Reset();
+    m_PressSub.Reset();
 }
 
 void KeyboardMouseInput::OnTick() {
@@ -139,15 +140,17 @@ void TouchInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Subs.clear();
-    m_Subs.push_back(m_Controller->pressed.Subscribe(this, &TouchInput::OnPress));
-    m_Subs.push_back(m_Controller->released.Subscribe(this, &TouchInput::OnRelease));
-    m_Subs.push_back(m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag));
-    m_Subs.push_back(m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch));
+    m_PressSub = m_Controller->pressed.Subscribe(this, &TouchInput::OnPress);
+    m_ReleaseSub = m_Controller->released.Subscribe(this, &TouchInput::OnRelease);
+    m_DragSub = m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag);
+    m_PinchSub = m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch);
 }
 
 void TouchInput::OnDeactivate() {
-    m_Subs.clear();
+    m_PressSub.Reset();
+    m_ReleaseSub.Reset();
+    m_DragSub.Reset();
+    m_PinchSub.Reset();
 }
 
 void TouchInput::OnTick() {
@@ -227,8 +230,7 @@ void InputSchemeSwitcher::OnCreate() {
     }
     m_Controller = InputController::instance;
     if (m_Controller)
-        m_FramePolledSub =
-            m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+        m_PolledSub = m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
     if (!m_DefaultScheme) {
         engine::Log::Error("[InputSchemeSwitcher] Default scheme not set.");
         return;
@@ -237,17 +239,12 @@ void InputSchemeSwitcher::OnCreate() {
     m_CurrentScheme = m_DefaultScheme;
 }
 
-void InputSchemeSwitcher::OnDestroy() {
-    m_FramePolledSub.Reset();
-}
-
 void InputSchemeSwitcher::OnTick() {
     if (m_Controller) return;
     // A controller created after the switcher is joined as soon as it exists.
     m_Controller = InputController::instance;
     if (m_Controller) {
-        m_FramePolledSub =
-            m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+        m_PolledSub = m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
         return;
     }
     OnFramePolled();

@@ -49,7 +49,7 @@ public:
 
 protected:
     engine::Ref<InputController> m_Controller;
-    std::vector<engine::Subscription> m_Subs;
+    engine::Subscription m_WheelSub, m_DragSub, m_PressSub;
 };
 
 class TouchInput : public CameraInputScheme {
@@ -73,7 +73,7 @@ protected:
     void DoReleaseFlick(const PointerActionInfo& pointer);
     void DoDragPan(const PointerActionInfo& pointer);
     engine::Ref<InputController> m_Controller;
-    std::vector<engine::Subscription> m_Subs;
+    engine::Subscription m_PressSub, m_ReleaseSub, m_DragSub, m_PinchSub;
 };
 
 // Keeps exactly one scheme of its entity enabled, switching to whichever sees activity.
@@ -85,7 +85,6 @@ public:
 
     void OnCreate() override;
     void OnTick() override;
-    void OnDestroy() override;
 
 protected:
     // The switch itself; runs when the controller has polled the frame's input and before it
@@ -93,7 +92,7 @@ protected:
     virtual void OnFramePolled();
     void SwitchSchemes();
     engine::Ref<InputController> m_Controller;
-    engine::Subscription m_FramePolledSub;
+    engine::Subscription m_PolledSub;
 };
 
 }  // namespace Core::Input

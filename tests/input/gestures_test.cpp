@@ -27,6 +27,7 @@ struct GestureSpy : engine::Component {
         subs.push_back(c->pinched.Subscribe(this, &GestureSpy::OnPinched));
         subs.push_back(c->spunWheel.Subscribe(this, &GestureSpy::OnWheel));
     }
+    std::vector<engine::Subscription> subs;
     void Add(const std::string& word, const PointerActionInfo& p) {
         if (!trace.empty()) trace += ' ';
         trace += word;
