@@ -15,7 +15,6 @@ struct GestureSpy : engine::Component {
     std::string trace;
     std::vector<glm::vec2> flicks;
     bool lastDragWasHold = false;
-    std::vector<engine::Subscription> subs;
     void OnCreate() override {
         auto* c = InputController::instance.get();
         subs.push_back(c->pressed.Subscribe(this, &GestureSpy::OnPressed));
@@ -31,8 +30,7 @@ struct GestureSpy : engine::Component {
     void Add(const std::string& word, const PointerActionInfo& p) {
         if (!trace.empty()) trace += ' ';
         trace += word;
-        if (auto* m = dynamic_cast<const MouseButtonInfo*>(&p))
-            trace += "/m" + std::to_string(m->mouseButtonId);
+        if (auto* m = dynamic_cast<const MouseButtonInfo*>(&p)) trace += "/m" + std::to_string(m->mouseButtonId);
     }
     void OnPressed(PointerActionInfo& p) { Add("press", p); }
     void OnReleased(PointerActionInfo& p) {
@@ -57,10 +55,7 @@ struct GestureSpy : engine::Component {
             trace += "pinch";
         }
     }
-    void OnWheel(WheelInfo w) {
-        trace += (trace.empty() ? "" : " ") + std::string("wheel ") +
-                 std::to_string(static_cast<int>(w.zoomAmount * 10));
-    }
+    void OnWheel(WheelInfo w) { trace += (trace.empty() ? "" : " ") + std::string("wheel ") + std::to_string(static_cast<int>(w.zoomAmount * 10)); }
 };
 
 class GestureTest : public mergetd::test::EngineTest {
@@ -106,11 +101,9 @@ TEST_F(GestureTest, ScriptedTouchesBecomeGestures) {
     const glm::vec2 o(200, 300);
     const GestureCase cases[] = {
         // 4.9 px in all, lifted after 0.15 s (9 frames).
-        {"tap",
-         {Down(0, o), Move(0, o + glm::vec2(4.9f, 0), 8), Up(0, o + glm::vec2(4.9f, 0))},
+        {"tap", {Down(0, o), Move(0, o + glm::vec2(4.9f, 0), 8), Up(0, o + glm::vec2(4.9f, 0))},
          "press tap release"},
-        {"five pixels drag",
-         {Down(0, o), Move(0, o + glm::vec2(5, 0), 8), Up(0, o + glm::vec2(5, 0))},
+        {"five pixels drag", {Down(0, o), Move(0, o + glm::vec2(5, 0), 8), Up(0, o + glm::vec2(5, 0))},
          "press startDrag drag release"},
         {"slow lift is no tap", {Down(0, o, 13), Up(0, o)}, "press release"},
         // Still for 0.8 s: one hold; then a drag that remembers it.
@@ -121,8 +114,8 @@ TEST_F(GestureTest, ScriptedTouchesBecomeGestures) {
          {Down(0, o), Down(1, o + glm::vec2(100, 0), 5), Up(0, o), Up(1, o + glm::vec2(100, 0))},
          "press press tap release tap release"},
         {"a dragging finger pinches every frame",
-         {Down(0, o), Down(1, o + glm::vec2(100, 0)), Move(1, o + glm::vec2(120, 0), 3), Up(0, o),
-          Up(1, o + glm::vec2(120, 0))},
+         {Down(0, o), Down(1, o + glm::vec2(100, 0)), Move(1, o + glm::vec2(120, 0), 3),
+          Up(0, o), Up(1, o + glm::vec2(120, 0))},
          "press press startDrag drag pinch tap release release"},
     };
     for (const GestureCase& c : cases) {
@@ -198,8 +191,7 @@ TEST_F(GestureTest, MouseButtonsTapDragAndSpinTheWheel) {
     in().PushMouseButton(1, false);
     in().PushWheel(0.3f);
     RunFrames(1);
-    EXPECT_EQ(spy->trace,
-              "press/m0 tap/m0 release/m0 press/m1 startDrag/m1 drag/m1 release/m1 wheel 3");
+    EXPECT_EQ(spy->trace, "press/m0 tap/m0 release/m0 press/m1 startDrag/m1 drag/m1 release/m1 wheel 3");
 }
 
 TEST_F(GestureTest, TouchesTurnOffTheMouseEmulation) {
