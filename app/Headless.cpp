@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Weapons.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
@@ -106,6 +107,8 @@ int RunHeadless(const Options& options) {
     eng.SetGameSpeed(options.speed);
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(false);
     if (options.levels) return RunLevels(options, report, eng);
 
     engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");

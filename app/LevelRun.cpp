@@ -6,6 +6,7 @@
 #include "level/WaveManager.h"
 #include "platform/core/engine.h"
 #include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
 
 namespace app {
 
@@ -97,6 +98,16 @@ private:
     void Close(const char* outcome, Wave* wave) {
         m_Open = false;
         const int killed = wave ? wave->EliminateAgentNum : 0;
+        // A win's grant is the profile's last one (granted at the last elimination).
+        nlohmann::json rewards = nlohmann::json::array();
+        std::string rewardText;
+        if (std::string(outcome) == "win" && GameManager::instanceExists()) {
+            for (const auto& r : GameManager::instance->RewardDataList) {
+                rewards.push_back({{"name", r.name}, {"num", r.num}, {"type", r.type}});
+                rewardText += (rewardText.empty() ? "" : ", ") + r.name + " x" +
+                              std::to_string(r.num);
+            }
+        }
         const double seconds = engine::Time::time() - m_Start;
         ++outcomes;
         if (outcomes >= wanted) engine::Engine::instance().EndShownFrame();
@@ -107,7 +118,8 @@ private:
         report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
                          " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
                          " agents spawned, " + std::to_string(killed) + " killed, " +
-                         std::to_string(m_Loot) + " gold looted",
+                         std::to_string(m_Loot) + " gold looted" +
+                         (rewardText.empty() ? "" : "; rewards: " + rewardText),
                      {{"event", "level"},
                       {"level", m_LevelNumber},
                       {"scene", m_Scene},
@@ -115,6 +127,7 @@ private:
                       {"agents_killed", killed},
                       {"loot", m_Loot},
                       {"outcome", outcome},
+                      {"rewards", rewards},
                       {"game_seconds", seconds},
                       {"t", engine::Time::time()}});
     }

@@ -18,6 +18,8 @@ struct Options {
     std::string fontFile;
     std::optional<int> startLevel;
     int speed = 1;  // game frames per shown frame: 1, 2 or 4
+    std::string ads = "sim";        // rewarded videos: sim, instant or fail
+    long long clockOffset = 0;      // seconds added to the wall clock
     bool demoWeapons = false;
     bool resetProfile = false;
     bool printProfile = false;

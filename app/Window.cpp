@@ -5,6 +5,7 @@
 
 #include "app/Options.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
@@ -113,6 +114,7 @@ int RunWindow(const Options& options) {
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    content::InstallRewardedVideo(eng, options.ads);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();

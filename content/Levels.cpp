@@ -20,6 +20,7 @@
 #include "platform/core/render_data.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "content/MainScreen.h"
 #include "ui/level/GameUI.h"
 
 namespace content {
@@ -310,6 +311,7 @@ void BuildLevel(const Layout& layout) {
 
     SetUpLevelLayers();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
+    BuildMainScreen();
 }
 
 }  // namespace
