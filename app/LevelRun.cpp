@@ -27,7 +27,8 @@ public:
     void OnTick() override {
         Attach();
         Wave* wave = CurrentWave();
-        if (m_Open && wave && wave->AgentNum > 0 && wave->EliminateAgentNum >= wave->AgentNum)
+        if (m_Open && wave && wave->isSetUp() && wave->AgentNum > 0 &&
+            wave->EliminateAgentNum >= wave->AgentNum)
             Close("win", wave);
     }
 
@@ -53,7 +54,10 @@ public:
     void OnLevelStart() {
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->waveManager) return;
-        m_Open = true;
+        // A level whose set-up failed is not played: it has no outcome to report.
+        Wave* wave = CurrentWave();
+        m_Open = wave && wave->isSetUp();
+        if (!m_Open) return;
         m_LevelNumber = lm->waveManager->m_CurrentIndex;
         m_Scene = engine::Engine::instance().activeSceneName();
         m_Start = engine::Time::time();
