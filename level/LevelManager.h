@@ -86,7 +86,9 @@ public:
     void UpdataAuto();
 
 private:
-    std::vector<engine::Ref<PlayerHomeBase>> m_SubscribedHomeBases;
+    engine::Subscription m_SpawningCompletedSub;
+    engine::Subscription m_IntroCompletedSub;
+    std::vector<engine::Subscription> m_HomeBaseDiedSubs;
     int m_LastStandInLogged = -1;
 };
 
