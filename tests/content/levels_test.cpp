@@ -196,8 +196,8 @@ TEST(HeadlessSpeed, ReportsAreByteIdenticalAtEverySpeed) {
         const char* speeds[] = {"1", "2", "4"};
         for (int i = 0; i < 3; ++i) {
             mergetd::test::TempDir dir;
-            const HeadlessRun run =
-                RunHeadlessLevels(std::string(mode) + " --speed " + speeds[i], dir);
+            const mergetd::test::HeadlessRun run =
+                mergetd::test::RunHeadless(std::string(mode) + " --speed " + speeds[i], dir);
             ASSERT_EQ(run.status, 0) << mode << " --speed " << speeds[i];
             reports[i] = ReadFile(dir.path() / "report.jsonl");
             ASSERT_FALSE(reports[i].empty());
