@@ -78,7 +78,8 @@ public:
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->currency) return;
         const int gold = lm->currency->currentCurrency;
-        if (source && m_Open && gold > m_LastGold) m_Loot += gold - m_LastGold;
+        if (source && m_Open && gold > m_LastGold)
+            m_Loot += static_cast<long long>(gold) - m_LastGold;
         m_LastGold = gold;
     }
 
@@ -132,7 +133,7 @@ private:
     int m_Spawned = 0;
     int m_LastCount = 0;
     int m_LastGold = 0;
-    int m_Loot = 0;
+    long long m_Loot = 0;
 };
 
 }  // namespace
