@@ -60,6 +60,8 @@ struct Options {
     int frames = 150;
     std::string scene = "Level1";
     bool demoWeapons = true;
+    // Only the game's frames (for a profiler): no reference is built or run.
+    bool gameOnly = false;
 };
 
 // Walks its agent back and forth between two points of the road.
@@ -311,6 +313,11 @@ Result Run(const Options& o, int agents) {
 
     benchref::SceneData scene = game.Export();
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
+    if (o.gameOnly) {
+        scene.routes.clear();  // nothing to build
+        for (int i = 0; i < o.rounds * o.frames; ++i) game.Frame();
+        std::exit(0);
+    }
     benchref::Reference ref(scene, agents, r.towers, 5);
     if (!ref.ok()) {
         std::fprintf(stderr, "the reference could not be built (mesh or crowd)\n");
@@ -376,7 +383,7 @@ std::vector<int> ParseList(const char* s) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_heavy [--agents 100,300,1000] [--towers N] [--rounds N] "
-                 "[--frames N] [--scene NAME] [--demo-weapons on|off]\n");
+                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n");
     return 2;
 }
 
@@ -399,6 +406,8 @@ int main(int argc, char** argv) {
             o.frames = std::max(10, std::atoi(v));
         } else if (a == "--scene") {
             o.scene = v;
+        } else if (a == "--game-only") {
+            o.gameOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--demo-weapons") {
             o.demoWeapons = std::strcmp(v, "off") != 0;
         } else {
