@@ -60,8 +60,8 @@ struct Options {
     int frames = 150;
     std::string scene = "Level1";
     bool demoWeapons = true;
-    // Only the game's frames (for a profiler): no reference is built or run.
-    bool gameOnly = false;
+    // Only the game's frames, or after its warm-up only the reference's (for a profiler).
+    bool gameOnly = false, referenceOnly = false;
 };
 
 // Walks its agent back and forth between two points of the road.
@@ -316,6 +316,11 @@ Result Run(const Options& o, int agents) {
     if (o.gameOnly) {
         scene.routes.clear();  // nothing to build
         for (int i = 0; i < o.rounds * o.frames; ++i) game.Frame();
+        const PhysicsWorld::Stats st = PhysicsWorld::Get().stats();
+        std::printf("colliders %d enabled %d simulating %d trigger pairs %d contact pairs %d "
+                    "bullet objects %d\n",
+                    st.colliders, st.enabledColliders, st.simulatingBodies, st.triggerPairs,
+                    st.contactPairs, st.bulletObjects);
         std::exit(0);
     }
     benchref::Reference ref(scene, agents, r.towers, 5);
@@ -325,6 +330,11 @@ Result Run(const Options& o, int agents) {
     }
     r.referenceTowers = r.towers;
     for (int i = 0; i < warm; ++i) ref.Frame(1.0f / 60.0f);
+    if (o.referenceOnly) {
+        for (int i = 0; i < o.rounds * o.frames; ++i) ref.Frame(1.0f / 60.0f);
+        std::printf("agents in range %d\n", ref.agentsInRange());
+        std::exit(0);
+    }
 
     const size_t total = static_cast<size_t>(o.rounds) * static_cast<size_t>(o.frames);
     r.game.Reserve(total);
@@ -383,7 +393,7 @@ std::vector<int> ParseList(const char* s) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_heavy [--agents 100,300,1000] [--towers N] [--rounds N] "
-                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n");
+                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n                 [--reference-only on|off]\n");
     return 2;
 }
 
@@ -408,6 +418,8 @@ int main(int argc, char** argv) {
             o.scene = v;
         } else if (a == "--game-only") {
             o.gameOnly = std::strcmp(v, "on") == 0;
+        } else if (a == "--reference-only") {
+            o.referenceOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--demo-weapons") {
             o.demoWeapons = std::strcmp(v, "off") != 0;
         } else {

@@ -341,8 +341,10 @@ struct Reference::Impl {
             Spawn(a, nextKill++);
         }
         crowd->update(dt, nullptr);
-        for (Agent& a : agents) PlaceAgent(a);
         const auto t1 = Clock::now();
+        // Moving the agents' spheres is the physics world's work (the game's physics step reads
+        // the moved transforms), so it counts on that side.
+        for (Agent& a : agents) PlaceAgent(a);
 
         // Range volumes: the nearest agent inside, and a ray at it.
         inRange = 0;

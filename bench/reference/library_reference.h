@@ -39,8 +39,8 @@ struct SceneData {
 };
 
 struct SplitTimes {
-    double crowdUs = 0;    // patrol logic, crowd update, writing positions into the world
-    double physicsUs = 0;  // range queries, rays, shots, the step
+    double crowdUs = 0;    // patrol logic, deaths and the crowd update
+    double physicsUs = 0;  // moving the agents' spheres, range queries, rays, shots, the step
 };
 
 class Reference {

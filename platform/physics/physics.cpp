@@ -239,6 +239,12 @@ struct PhysicsWorld::Impl {
         explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {}
         const Impl* impl = nullptr;
         bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
+            // Most pairs in the cache are trigger candidates, or two resting static colliders:
+            // both answered from the objects at hand, before the records are looked at.
+            if ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                return false;
+            if (!o0->isActive() && !o1->isActive()) return false;
             return impl->WantsPair(o0->getUserIndex(), o1->getUserIndex()) &&
                    btCollisionDispatcher::needsCollision(o0, o1);
         }
@@ -269,6 +275,10 @@ struct PhysicsWorld::Impl {
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // A moving proxy's box is stretched ahead by half its size, so a walker re-sorts in the
+        // broadphase about every tenth step instead of every step. Only candidate pairs grow:
+        // contacts and triggers are still decided on the shapes.
+        broadphase->m_prediction = 1.0f;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
