@@ -92,15 +92,47 @@ void Engine::RemoveSystem(System* system) {
 // ---------------------------------------------------------------- frame
 
 void Engine::RunFrame() {
-    // Systems are walked by index: a phase may create an engine service (a new system).
+    // One shown frame: as many game frames as the game speed asks (each a whole frame of the
+    // clock's length, input polled first), then one picture. A paused game still runs one game
+    // frame, with no game time passing, so that the interface ticks.
     m_InFrame = true;
     double raw = m_Clock->NextFrameDelta();
     if (raw < 0) raw = 0;
     const float unscaled = static_cast<float>(std::min<double>(raw, maximumDeltaTime));
-    m_UnscaledDelta = unscaled;
-    m_Delta = unscaled * m_TimeScale;
+    ++m_ShownFrameCount;
+    m_EndShownFrame = false;
+    for (int k = 0; k < m_GameSpeed; ++k) {
+        // A pause taken inside this shown frame ends it; so does a RunSeconds target.
+        if (k > 0 && (m_EndShownFrame || paused() || (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
+            break;
+        RunGameFrame(unscaled, k == 0);
+    }
+    m_EndShownFrame = false;
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->Render();
+    m_InFrame = false;
+}
+
+// One game frame, in the order the code below runs:
+//   1. poll input (each system)
+//   2. fixed physics steps in scaled time, bounded per frame: physics-step hooks, then each
+//      system's step (the physics world simulates and reports triggers and contacts)
+//   3. before-first-tick hooks of components that became active since the last frame
+//      (creation and activation hooks run at once, when an entity becomes active)
+//   4. frame ticks
+//   5. delayed calls that are due
+//   6. navigation update
+//   7. presentation: tweens, animators, particles
+//   8. late ticks
+//   9. deferred destruction (deactivate and destroy hooks, then the memory)
+//  10. scene loads and activation
+// Rendering follows in RunFrame, once per shown frame, after its game frames.
+void Engine::RunGameFrame(float unscaled, bool first) {
+    // Systems are walked by index: a phase may create an engine service (a new system).
+    // Real time passes once per shown frame, so only its first game frame sees it.
+    m_UnscaledDelta = first ? unscaled : 0.0f;
+    m_Delta = unscaled * timeScale();
     m_Time += m_Delta;
-    m_UnscaledTime += unscaled;
+    m_UnscaledTime += m_UnscaledDelta;
     ++m_FrameCount;
 
     for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PollInput();
@@ -146,9 +178,6 @@ void Engine::RunFrame() {
 
     ProcessDestroyQueue();
     ProcessSceneLoads();
-
-    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->Render();
-    m_InFrame = false;
 }
 
 void Engine::RunFrames(int count) {
@@ -157,12 +186,15 @@ void Engine::RunFrames(int count) {
 
 void Engine::RunSeconds(double gameSeconds) {
     const double end = m_Time + gameSeconds - 1e-9;
+    const double outerStop = m_StopAtTime;
+    m_StopAtTime = end;
     int guard = 0;
     while (m_Time < end) {
         RunFrame();
         // A paused game (time scale 0) would never get there.
         if (m_Delta <= 0 && ++guard > 100000) break;
     }
+    m_StopAtTime = outerStop;
 }
 
 void Engine::RunStarts() {
@@ -409,17 +441,8 @@ void Engine::DestroyNow(Object* object) {
     }
     if (auto* c = dynamic_cast<Component*>(object)) {
         Entity& owner = c->entity();
-        if (c->m_Active) {
-            c->m_Active = false;
-            UnregisterHooks(*c);
-            c->OnDeactivate();
-        }
-        CancelInvoke(c);
-        if (c->m_Created && !c->m_Destroyed) {
-            c->m_Destroyed = true;
-            c->OnDestroy();
-        }
-        c->m_Destroyed = true;
+        c->Deactivate();
+        c->RunDestroy();
         auto& comps = owner.m_Components;
         for (auto it = comps.begin(); it != comps.end(); ++it) {
             if (it->get() == c) {
