@@ -31,7 +31,7 @@ std::filesystem::path PosixFileOperations::NameOf(Handle file) const {
 IFileOperations::Handle PosixFileOperations::OpenForWrite(const std::filesystem::path& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) ThrowErrno("cannot create", path, errno);
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -173,6 +173,23 @@ void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::u
         throw;
     }
     ops.SyncDirectory(target.parent_path());
+}
+
+void CreatePrivateDirectories(const std::filesystem::path& dir) {
+    std::filesystem::path path;
+    for (const auto& part : dir) {
+        path /= part;
+        if (path == path.root_path()) continue;
+        if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        const int code = errno;
+        struct stat st;
+        // A component that cannot be created but exists (a read-only parent, say) is fine.
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        ThrowErrno("cannot create the directory", path, code);
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) ThrowErrno("cannot create the directory", dir, errno);
+    if (!S_ISDIR(st.st_mode)) ThrowErrno("cannot create the directory", dir, ENOTDIR);
 }
 
 std::filesystem::path KeepFileAside(const std::filesystem::path& file, std::string_view tag) {

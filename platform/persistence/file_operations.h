@@ -32,7 +32,7 @@ public:
     using Handle = int;
     virtual ~IFileOperations() = default;
 
-    // Creates or truncates the file for writing.
+    // Creates (private to the user, 0600) or truncates the file for writing.
     virtual Handle OpenForWrite(const std::filesystem::path& path) = 0;
     virtual void Write(Handle file, std::span<const std::uint8_t> bytes) = 0;
     // Waits until the written bytes are on the disk.
@@ -84,6 +84,10 @@ void SetFileOperations(std::shared_ptr<IFileOperations> operations);
 // was (byte for byte), and FileError is thrown. A failure of the last step (the directory
 // flush) is thrown too, though the new content is then already in place.
 void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// Creates the directory and any missing parents private to the user (0700); directories
+// that exist are left as they are. Throws FileError naming the directory that failed.
+void CreatePrivateDirectories(const std::filesystem::path& dir);
 
 // Moves `file` aside to a new name beside it, "<name>.<tag>-<UTC date and time>" with a
 // counter appended when that name is taken; it never replaces an existing file. Returns the
