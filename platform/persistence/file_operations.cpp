@@ -146,11 +146,12 @@ void SetFileOperations(std::shared_ptr<IFileOperations> operations) {
     OperationsSlot() = operations ? std::move(operations) : std::make_shared<PosixFileOperations>();
 }
 
-void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     const std::filesystem::path& previous) {
     IFileOperations& ops = FileOperations();
     std::filesystem::path temp = target;
     temp += ".tmp";
-    bool open = false;
+    bool open = false, keptPrevious = false;
     IFileOperations::Handle handle = -1;
     try {
         handle = ops.OpenForWrite(temp);
@@ -159,6 +160,15 @@ void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::u
         ops.Flush(handle);
         open = false;
         ops.Close(handle);
+        if (!previous.empty()) {
+            try {
+                ops.Rename(target, previous);
+                keptPrevious = true;
+            } catch (const FileError& e) {
+                // The first save has no generation to keep.
+                if (e.code() != ENOENT) throw;
+            }
+        }
         ops.Rename(temp, target);
     } catch (...) {
         // Best effort: the target is untouched whatever happens here.
@@ -168,6 +178,11 @@ void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::u
         }
         try {
             ops.Remove(temp);
+        } catch (...) {
+        }
+        // The old content goes back in place; the generation it replaced is gone either way.
+        try {
+            if (keptPrevious) ops.Rename(previous, target);
         } catch (...) {
         }
         throw;

@@ -83,7 +83,12 @@ void SetFileOperations(std::shared_ptr<IFileOperations> operations);
 // directory is flushed. On failure the temporary file is removed, the target is left as it
 // was (byte for byte), and FileError is thrown. A failure of the last step (the directory
 // flush) is thrown too, though the new content is then already in place.
-void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+//
+// With `previous`, the file being replaced becomes `previous` (replacing an older one) just
+// before the new content takes its place: a crash between the two renames leaves no target
+// but a complete `previous`, which the reader then loads.
+void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     const std::filesystem::path& previous = {});
 
 // Creates the directory and any missing parents private to the user (0700); directories
 // that exist are left as they are. Throws FileError naming the directory that failed.
