@@ -93,8 +93,38 @@ TEST(CrashLoop, EveryAcknowledgedValueSurvivesSigkillAndTheSaveDecodesOldOrNew) 
     const auto dir = mergetd_test::MakeTempDir("crashloop");
     engine::OverrideDeviceUniqueIdentifier(std::string("0123456789abcdef0123456789abcdef"));
     std::mt19937 random(20240601);
-    std::uniform_int_distribution<int> delayUs(0, 20000);
     std::map<int, int> acked;  // slot -> highest acknowledged value, over all runs
+    // Kills land from the start of the open to a few saves in, however slow this machine is
+    // today: the range is measured on a first session, run until its first save.
+    int rangeUs = 20000;
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            PlaySession(dir, fds[1]);
+        }
+        ::close(fds[1]);
+        Ack a{};
+        while (::read(fds[0], &a, sizeof a) == sizeof a && a.slot != kSaveSlot) {
+            acked[a.slot] = std::max(acked[a.slot], a.value);
+        }
+        const auto firstSave = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        while (::read(fds[0], &a, sizeof a) == sizeof a)
+            acked[a.slot] = std::max(acked[a.slot], a.value);
+        ::close(fds[0]);
+        rangeUs = std::max<int>(rangeUs,
+                                static_cast<int>(std::min<long long>(firstSave * 3 / 2, 1000000)));
+        RecordProperty("kill_range_us", rangeUs);
+    }
+    std::uniform_int_distribution<int> delayUs(0, rangeUs);
     constexpr int kRuns = 300;
     int effectiveRuns = 0, previousLoads = 0;
     for (int run = 0; run < kRuns; ++run) {
