@@ -77,12 +77,12 @@ public:
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->currency) return;
         const int gold = lm->currency->currentCurrency;
-        report->Emit("gold " + std::to_string(gold) + " (" + (gold >= m_LastGold ? "+" : "") +
-                         std::to_string(gold - m_LastGold) + ")",
-                     {{"t", engine::Time::time()},
-                      {"event", "gold"},
-                      {"gold", gold},
-                      {"change", gold - m_LastGold}});
+        // Two ints at opposite ends differ by more than an int holds.
+        const long long change = static_cast<long long>(gold) - m_LastGold;
+        report->Emit(
+            "gold " + std::to_string(gold) + " (" + (change >= 0 ? "+" : "") +
+                std::to_string(change) + ")",
+            {{"t", engine::Time::time()}, {"event", "gold"}, {"gold", gold}, {"change", change}});
         m_LastGold = gold;
     }
 
