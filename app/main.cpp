@@ -6,6 +6,7 @@
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Profile.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
         engine::Random::Seed(0);
     } else {
         engine::Random::SeedFromTime();
+    }
+    if (!app::InstallSessionClock(options, error)) {
+        std::cerr << "mergetd: " << error << "\n";
+        return 1;
     }
     try {
         // Printing alone only looks: it opens the store read-only and creates nothing.
