@@ -69,8 +69,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
+        // Printing alone only looks: it opens the store read-only and creates nothing.
+        engine::PreferencesStore::Options store;
+        store.readOnly = options.printProfile && !options.resetProfile && !options.startLevel;
         engine::OpenPersistence(options.dataDir.empty() ? engine::DefaultDataDirectory()
-                                                        : std::filesystem::path(options.dataDir));
+                                                        : std::filesystem::path(options.dataDir),
+                                store);
         if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
         if (options.resetProfile) app::ResetProfile();
         if (options.printProfile) {
