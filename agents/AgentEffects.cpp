@@ -88,11 +88,11 @@ void AgentEffect::ReturnVisual() {
 }
 
 void AgentEffect::SubscribeRemoved() {
-    if (Agent* a = m_Agent.get()) a->removed.Subscribe(this, &AgentEffect::OnRemoved);
+    if (Agent* a = m_Agent.get()) a->removed.AddHandler(this, &AgentEffect::OnRemoved);
 }
 
 void AgentEffect::UnsubscribeRemovedOnce() {
-    if (Agent* a = m_Agent.get()) a->removed.Unsubscribe(this, &AgentEffect::OnRemoved);
+    if (Agent* a = m_Agent.get()) a->removed.RemoveHandler(this, &AgentEffect::OnRemoved);
 }
 
 void AgentEffect::StopListening() {
@@ -100,7 +100,7 @@ void AgentEffect::StopListening() {
 }
 
 void AgentEffect::OnRemoved(Core::Health::DamageableBehaviour* targetable) {
-    if (targetable) targetable->removed.Unsubscribe(this, &AgentEffect::OnRemoved);
+    if (targetable) targetable->removed.RemoveHandler(this, &AgentEffect::OnRemoved);
     ResetAgent();
 }
 

@@ -9,14 +9,9 @@ namespace TowerDefense::Agents {
 void HomeBaseAttacker::OnCreate() {
     agent = GetComponent<Agent>();
     if (!agent) return;
-    agent->destinationReached.Subscribe(this, &HomeBaseAttacker::OnDestinationReached);
-    agent->died.Subscribe(this, &HomeBaseAttacker::OnDied);
-}
-
-void HomeBaseAttacker::OnDestroy() {
-    if (!agent) return;
-    agent->destinationReached.Unsubscribe(this, &HomeBaseAttacker::OnDestinationReached);
-    agent->died.Unsubscribe(this, &HomeBaseAttacker::OnDied);
+    m_DestinationReachedSub =
+        agent->destinationReached.Subscribe(this, &HomeBaseAttacker::OnDestinationReached);
+    m_DiedSub = agent->died.Subscribe(this, &HomeBaseAttacker::OnDied);
 }
 
 void HomeBaseAttacker::OnTick() {

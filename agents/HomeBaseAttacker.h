@@ -25,11 +25,14 @@ public:
 
     void OnTick() override;
     void OnCreate() override;
-    void OnDestroy() override;
 
     void OnDied(Core::Health::DamageableBehaviour* damageable);
     void OnDestinationReached(Nodes::Node* homeBase);
     void AttackHomeBase();
+
+private:
+    engine::Subscription m_DestinationReachedSub;
+    engine::Subscription m_DiedSub;
 };
 
 }  // namespace TowerDefense::Agents

@@ -49,9 +49,12 @@ public:
         LevelManager* lm = LevelManager::instance.get();
         if (lm == m_Level.get()) return;
         m_Level = lm;
+        m_StateSub.Reset();
+        m_GoldSub.Reset();
         if (!lm) return;
-        lm->levelStateChanged.Subscribe(this, &LevelWatcher::OnState);
-        if (lm->currency) lm->currency->currencyChanged.Subscribe(this, &LevelWatcher::OnGold);
+        m_StateSub = lm->levelStateChanged.Subscribe(this, &LevelWatcher::OnState);
+        if (lm->currency)
+            m_GoldSub = lm->currency->currencyChanged.Subscribe(this, &LevelWatcher::OnGold);
         const std::string scene = engine::Engine::instance().activeSceneName();
         m_LastGold = lm->currency ? lm->currency->currentCurrency : 0;
         report->Emit("scene " + scene + ": level state " + LevelStateName(lm->levelState) +
@@ -87,6 +90,7 @@ public:
 
 private:
     engine::Ref<LevelManager> m_Level;
+    engine::Subscription m_StateSub, m_GoldSub;
     int m_LastGold = 0;
 };
 
@@ -99,6 +103,7 @@ int RunHeadless(const Options& options) {
         return 1;
     }
     engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    eng.SetGameSpeed(options.speed);
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     if (options.levels) return RunLevels(options, report, eng);

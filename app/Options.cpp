@@ -80,6 +80,12 @@ const std::vector<Flag>& Flags() {
              o.startLevel = n;
              return true;
          }},
+        {"--speed", "1|2|4", "game speed: game frames run per shown frame",
+         [](Options& o, const std::string& v) {
+             if (v != "1" && v != "2" && v != "4") return false;
+             o.speed = v[0] - '0';
+             return true;
+         }},
         {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--reset-profile", nullptr, "reset the profile first",

@@ -17,6 +17,7 @@ struct Options {
     std::optional<int> frames;
     std::string fontFile;
     std::optional<int> startLevel;
+    int speed = 1;  // game frames per shown frame: 1, 2 or 4
     bool demoWeapons = false;
     bool resetProfile = false;
     bool printProfile = false;

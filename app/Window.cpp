@@ -96,6 +96,7 @@ int RunWindow(const Options& options) {
     else
         clock = std::make_unique<engine::RealFrameClock>();
     engine::Engine eng(std::move(clock));
+    eng.SetGameSpeed(options.speed);
 
     engine::sdl::WindowOptions wo;
     wo.fontPath = options.fontFile;
@@ -124,7 +125,7 @@ int RunWindow(const Options& options) {
         backend->targetFrameRate = engine::Application::targetFrameRate;
         eng.RunFrame();
         if (screenshot && backend->screenshotTaken()) break;
-        if (frameLimit >= 0 && eng.frameCount() >= frameLimit) break;
+        if (frameLimit >= 0 && eng.shownFrameCount() >= frameLimit) break;
         if (secondLimit >= 0 && eng.time() >= secondLimit) break;
     }
     eng.RemoveSystem(backend.get());

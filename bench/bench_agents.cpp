@@ -63,6 +63,7 @@ struct Walkers {
     const Agents::AgentConfiguration* walker = nullptr;
     std::vector<Agents::Agent*> arrived;
     std::vector<int> subscribed;  // entity ids already listening
+    std::vector<engine::Subscription> subs;
     int next = 0;
 
     void Spawn() {
@@ -80,8 +81,8 @@ struct Walkers {
         const int id = agent->entity().GetInstanceID();
         if (std::find(subscribed.begin(), subscribed.end(), id) == subscribed.end()) {
             subscribed.push_back(id);
-            agent->destinationReached.Subscribe(
-                [this, agent](Nodes::Node*) { arrived.push_back(agent); });
+            subs.push_back(agent->destinationReached.Subscribe(
+                [this, agent](Nodes::Node*) { arrived.push_back(agent); }));
         }
         agent->transform().SetPositionAndRotation(start->GetRandomPointInNodeArea(),
                                                   start->transform().rotation());

@@ -9,6 +9,7 @@
 #include "agents/AreaMeshCreator.h"
 #include "agents/HomeBaseAttacker.h"
 #include "agents/Node.h"
+#include "content/LevelCamera.h"
 #include "content/LevelCore.h"
 #include "content/Weapons.h"
 #include "economy/LootDrop.h"
@@ -274,7 +275,14 @@ void BuildLevel(const Layout& layout) {
     auto* label = loading->AddComponent<engine::WorldLabel>();
     label->text = "加载中…";
     label->fontSize = 48.0f;
-    eng.CreateEntity("GameUI")->AddComponent<TowerDefense::UI::GameUI>()->m_LoadScene = loader;
+    glm::vec2 mapMin(1e9f), mapMax(-1e9f);
+    for (const NodeSpec& nodeSpec : layout.nodes) {
+        mapMin = glm::min(mapMin, nodeSpec.at);
+        mapMax = glm::max(mapMax, nodeSpec.at);
+    }
+    // The build flow lives on the camera entity: its pointer rays are that camera's.
+    engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
+    gameCamera->AddComponent<TowerDefense::UI::GameUI>()->m_LoadScene = loader;
 
     LevelCoreConfig config;
     config.introSeconds = 2.0f;

@@ -52,7 +52,10 @@ void DebugOverlay::OnTick() {
     if (engine::Input::GetKeyDown(engine::Key::F3) && m_Canvas)
         m_Canvas->SetEnabled(!m_Canvas->enabled());
 
+    // Shown frames: at a higher game speed several game frames tick in one of them, and only
+    // the first sees real time pass.
     const float dt = engine::Time::unscaledDeltaTime();
+    if (dt <= 0) return;
     m_FpsTime += dt;
     ++m_FpsFrames;
     if (m_FpsTime >= 0.5f) {

@@ -12,24 +12,16 @@ namespace TowerDefense::Economy {
 void LootDrop::OnActivate() {
     if (!m_DamageableBehaviour)
         m_DamageableBehaviour = GetComponent<Core::Health::DamageableBehaviour>();
-    if (m_DamageableBehaviour && !m_Subscribed) {
-        m_DamageableBehaviour->configuration.died.Subscribe(this, &LootDrop::OnDeath);
-        m_Subscribed = true;
-    }
+    if (m_DamageableBehaviour && !m_DiedSub.Connected())
+        m_DiedSub = m_DamageableBehaviour->configuration.died.Subscribe(this, &LootDrop::OnDeath);
 }
 
 void LootDrop::OnDeactivate() {
-    Unsubscribe();
-}
-
-void LootDrop::Unsubscribe() {
-    if (m_Subscribed && m_DamageableBehaviour)
-        m_DamageableBehaviour->configuration.died.Unsubscribe(this, &LootDrop::OnDeath);
-    m_Subscribed = false;
+    m_DiedSub.Reset();
 }
 
 void LootDrop::OnDeath(Core::Health::HealthChangeInfo info) {
-    Unsubscribe();
+    m_DiedSub.Reset();
     if (!info.damageAlignment || !m_DamageableBehaviour) return;
     if (!info.damageAlignment->CanHarm(m_DamageableBehaviour->configuration.alignmentProvider()))
         return;

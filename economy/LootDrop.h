@@ -14,8 +14,7 @@ public:
     virtual void OnDeath(Core::Health::HealthChangeInfo info);
 
 private:
-    bool m_Subscribed = false;
-    void Unsubscribe();
+    engine::Subscription m_DiedSub;
 };
 
 }  // namespace TowerDefense::Economy

@@ -4,11 +4,12 @@ namespace Core::Health {
 
 void DamageableBehaviour::OnCreate() {
     configuration.Init();
-    configuration.died.Subscribe(this, &DamageableBehaviour::OnConfigurationDied);
+    m_ConfigurationDiedSub =
+        configuration.died.Subscribe(this, &DamageableBehaviour::OnConfigurationDied);
 }
 
 void DamageableBehaviour::OnDestroy() {
-    configuration.died.Unsubscribe(this, &DamageableBehaviour::OnConfigurationDied);
+    m_ConfigurationDiedSub.Reset();
 }
 
 void DamageableBehaviour::TakeDamage(float damageValue, int Magnitude, int TypeLevel,

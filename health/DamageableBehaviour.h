@@ -28,6 +28,9 @@ public:
 protected:
     void OnDeath();
     void OnConfigurationDied(HealthChangeInfo info);
+
+private:
+    engine::Subscription m_ConfigurationDiedSub;
 };
 
 }  // namespace Core::Health

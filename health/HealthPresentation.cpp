@@ -18,28 +18,18 @@ void DamageableListener::OnCreate() {
 
 void DamageableListener::OnActivate() {
     DamageableBehaviour* b = damageableBehaviour.get();
-    if (!b || m_Listening) return;
+    if (!b || !m_Subs.empty()) return;
     Damageable& d = b->configuration;
-    d.died.Subscribe(this, &DamageableListener::OnDied);
-    d.reachedMaxHealth.Subscribe(this, &DamageableListener::OnReachedMaxHealth);
-    d.healed.Subscribe(this, &DamageableListener::OnHealed);
-    d.damaged.Subscribe(this, &DamageableListener::OnDamaged);
-    d.healthChanged.Subscribe(this, &DamageableListener::OnHealthChanged);
-    b->hit.Subscribe(this, &DamageableListener::OnHit);
-    m_Listening = true;
+    m_Subs.push_back(d.died.Subscribe(this, &DamageableListener::OnDied));
+    m_Subs.push_back(d.reachedMaxHealth.Subscribe(this, &DamageableListener::OnReachedMaxHealth));
+    m_Subs.push_back(d.healed.Subscribe(this, &DamageableListener::OnHealed));
+    m_Subs.push_back(d.damaged.Subscribe(this, &DamageableListener::OnDamaged));
+    m_Subs.push_back(d.healthChanged.Subscribe(this, &DamageableListener::OnHealthChanged));
+    m_Subs.push_back(b->hit.Subscribe(this, &DamageableListener::OnHit));
 }
 
 void DamageableListener::OnDeactivate() {
-    DamageableBehaviour* b = damageableBehaviour.get();
-    if (!b || !m_Listening) return;
-    Damageable& d = b->configuration;
-    d.died.Unsubscribe(this, &DamageableListener::OnDied);
-    d.reachedMaxHealth.Unsubscribe(this, &DamageableListener::OnReachedMaxHealth);
-    d.healed.Unsubscribe(this, &DamageableListener::OnHealed);
-    d.damaged.Unsubscribe(this, &DamageableListener::OnDamaged);
-    d.healthChanged.Unsubscribe(this, &DamageableListener::OnHealthChanged);
-    b->hit.Unsubscribe(this, &DamageableListener::OnHit);
-    m_Listening = false;
+    m_Subs.clear();
 }
 
 // ---------------------------------------------------------------- HealthVisualizer
@@ -58,18 +48,16 @@ void HealthVisualizer::OnTick() {
 }
 
 void HealthVisualizer::OnDestroy() {
-    // The damageable may have gone first (it lives on the same tree as a rule).
-    if (m_Damageable && damageableBehaviour)
-        m_Damageable->healthChanged.Unsubscribe(this, &HealthVisualizer::OnHealthChanged);
+    m_HealthChangedSub.Reset();
     m_Damageable = nullptr;
 }
 
 void HealthVisualizer::AssignDamageable(Damageable* damageable) {
-    if (m_Damageable)
-        m_Damageable->healthChanged.Unsubscribe(this, &HealthVisualizer::OnHealthChanged);
+    m_HealthChangedSub.Reset();
     m_Damageable = damageable;
     if (m_Damageable)
-        m_Damageable->healthChanged.Subscribe(this, &HealthVisualizer::OnHealthChanged);
+        m_HealthChangedSub =
+            m_Damageable->healthChanged.Subscribe(this, &HealthVisualizer::OnHealthChanged);
 }
 
 void HealthVisualizer::OnHealthChanged(HealthChangeInfo) {
@@ -93,21 +81,20 @@ void DeathEffect::OnCreate() {
 }
 
 void DeathEffect::OnDestroy() {
-    if (m_Damageable && damageableBehaviour)
-        m_Damageable->died.Unsubscribe(this, &DeathEffect::OnDied);
+    m_DiedSub.Reset();
     m_Damageable = nullptr;
 }
 
 void DeathEffect::AssignDamageable(Damageable* damageable) {
-    if (m_Damageable) m_Damageable->died.Unsubscribe(this, &DeathEffect::OnDied);
+    m_DiedSub.Reset();
     m_Damageable = damageable;
-    if (m_Damageable) m_Damageable->died.Subscribe(this, &DeathEffect::OnDied);
+    if (m_Damageable) m_DiedSub = m_Damageable->died.Subscribe(this, &DeathEffect::OnDied);
 }
 
 void DeathEffect::OnDied(HealthChangeInfo) {
     if (!deathParticleSystemTemplate) return;
     Core::Health::SpawnPooledEffect(deathParticleSystemTemplate,
-                                                   transform().position() + deathEffectOffset);
+                                    transform().position() + deathEffectOffset);
 }
 
 // ---------------------------------------------------------------- HealthChangeAudioSource

@@ -31,7 +31,7 @@ protected:
     void OnHit(HitInfo info) { hit.Raise(info); }
 
 private:
-    bool m_Listening = false;
+    std::vector<engine::Subscription> m_Subs;  // empty while not listening
 };
 
 // A two-part health bar that faces the camera; hidden while full unless showWhenFull.
@@ -54,6 +54,10 @@ public:
 
 protected:
     void OnHealthChanged(HealthChangeInfo info);
+
+private:
+    // The damageable's event owns the other end: whichever goes first, no call dangles.
+    engine::Subscription m_HealthChangedSub;
 };
 
 // A pooled particle burst where the damageable died.
@@ -70,6 +74,9 @@ public:
 
 protected:
     void OnDied(HealthChangeInfo info);
+
+private:
+    engine::Subscription m_DiedSub;
 };
 
 struct HealthChangeSound {

@@ -71,10 +71,7 @@ void HomingLinearProjectile::Fire(const glm::vec3& v) {
     }
     // A pooled shot fired again forgets the target of its last flight: otherwise every shot at
     // a long-lived target adds one more listener to it.
-    if (Health::Targetable* last = m_ListeningTo.get())
-        last->removed.Unsubscribe(this, &HomingLinearProjectile::OnTargetDied);
-    target->removed.Subscribe(this, &HomingLinearProjectile::OnTargetDied);
-    m_ListeningTo = target;
+    m_TargetRemovedSub = target->removed.Subscribe(this, &HomingLinearProjectile::OnTargetDied);
     LinearProjectile::Fire(v);
 }
 
@@ -110,8 +107,7 @@ void HomingLinearProjectile::OnTick() {
 }
 
 void HomingLinearProjectile::OnTargetDied(Core::Health::DamageableBehaviour* target) {
-    if (target) target->removed.Unsubscribe(this, &HomingLinearProjectile::OnTargetDied);
-    if (m_ListeningTo.get() == target) m_ListeningTo = nullptr;
+    m_TargetRemovedSub.Reset();
     if (m_HomingTarget.get() == target) m_HomingTarget = nullptr;
 }
 

@@ -49,8 +49,8 @@ public:
     bool leadTarget = false;
     engine::Ref<Health::Targetable> m_HomingTarget;
     glm::vec3 m_TargetVelocity{0.0f};
-    // The target whose removal this shot listens to, from its last firing.
-    engine::Ref<Health::Targetable> m_ListeningTo;
+    // Hears the removal of the target of its last firing.
+    engine::Subscription m_TargetRemovedSub;
 
     void SetHomingTarget(Health::Targetable* target) { m_HomingTarget = target; }
     void OnPhysicsStep() override;

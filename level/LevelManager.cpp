@@ -14,7 +14,8 @@ void LevelManager::OnCreate() {
 
     waveManager = GetComponent<WaveManager>();
     if (waveManager)
-        waveManager->spawningCompleted.Subscribe(this, &LevelManager::OnSpawningCompleted);
+        m_SpawningCompletedSub =
+            waveManager->spawningCompleted.Subscribe(this, &LevelManager::OnSpawningCompleted);
 
     numberOfEnemies = 0;
     levelState = LevelState::Intro;
@@ -25,17 +26,17 @@ void LevelManager::OnCreate() {
     LoadLevelWaveData();
 
     if (intro) {
-        intro->introCompleted.Subscribe(this, &LevelManager::IntroCompleted);
+        m_IntroCompletedSub = intro->introCompleted.Subscribe(this, &LevelManager::IntroCompleted);
     } else {
         IntroCompleted();
     }
 
     numberOfHomeBasesLeft = numberOfHomeBases = static_cast<int>(homeBases.size());
-    m_SubscribedHomeBases.clear();
+    m_HomeBaseDiedSubs.clear();
     for (const auto& hb : homeBases) {
         if (!hb) continue;
-        hb->died.Subscribe(static_cast<LevelManager*>(this), &LevelManager::OnHomeBaseDestroyed);
-        m_SubscribedHomeBases.push_back(hb);
+        m_HomeBaseDiedSubs.push_back(hb->died.Subscribe(static_cast<LevelManager*>(this),
+                                                        &LevelManager::OnHomeBaseDestroyed));
     }
 
     m_TimerUpdataAuto = std::make_unique<Core::Utilities::Timer>(0.5f, [this] { UpdataAuto(); });
@@ -43,14 +44,6 @@ void LevelManager::OnCreate() {
 
 void LevelManager::OnDestroy() {
     Singleton<LevelManager>::OnDestroy();
-    if (waveManager)
-        waveManager->spawningCompleted.Unsubscribe(this, &LevelManager::OnSpawningCompleted);
-    if (intro) intro->introCompleted.Unsubscribe(this, &LevelManager::IntroCompleted);
-    for (const auto& hb : m_SubscribedHomeBases)
-        if (hb)
-            hb->died.Unsubscribe(static_cast<LevelManager*>(this),
-                                 &LevelManager::OnHomeBaseDestroyed);
-    m_SubscribedHomeBases.clear();
 }
 
 void LevelManager::OnTick() {

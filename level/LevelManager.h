@@ -82,7 +82,9 @@ public:
     void UpdataAuto();
 
 private:
-    std::vector<engine::Ref<PlayerHomeBase>> m_SubscribedHomeBases;
+    engine::Subscription m_SpawningCompletedSub;
+    engine::Subscription m_IntroCompletedSub;
+    std::vector<engine::Subscription> m_HomeBaseDiedSubs;
 };
 
 }  // namespace TowerDefense::Level

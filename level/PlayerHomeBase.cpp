@@ -14,13 +14,10 @@ using TowerDefense::Agents::Agent;
 using TowerDefense::Agents::HomeBaseAttacker;
 
 void PlayerHomeBase::OnBeforeFirstTick() {
-    configuration.damaged.Subscribe(this, &PlayerHomeBase::OnDamaged);
+    m_DamagedSub = configuration.damaged.Subscribe(this, &PlayerHomeBase::OnDamaged);
 }
 
 void PlayerHomeBase::OnDestroy() {
-    configuration.damaged.Unsubscribe(this, &PlayerHomeBase::OnDamaged);
-    for (const auto& agent : m_CurrentAgentsInside)
-        if (agent) agent->removed.Unsubscribe(this, &PlayerHomeBase::OnAgentRemoved);
     m_CurrentAgentsInside.clear();
     DamageableBehaviour::OnDestroy();
 }
@@ -34,8 +31,8 @@ void PlayerHomeBase::OnTriggerEnter(engine::Collider& other) {
     auto* attacker = other.entity().GetComponent<HomeBaseAttacker>();
     if (!attacker || !attacker->agent) return;
     Agent* agent = attacker->agent.get();
-    m_CurrentAgentsInside.emplace_back(agent);
-    agent->removed.Subscribe(this, &PlayerHomeBase::OnAgentRemoved);
+    m_CurrentAgentsInside.push_back(
+        {agent, agent->removed.Subscribe(this, &PlayerHomeBase::OnAgentRemoved)});
     if (chargePfx) chargePfx->Play();
     if (chargeSound) chargeSound->PlayRandomClip();
 }
@@ -48,16 +45,15 @@ void PlayerHomeBase::OnTriggerExit(engine::Collider& other) {
 void PlayerHomeBase::RemoveTarget(Agent* agent) {
     if (!agent) return;
     auto it = std::find_if(m_CurrentAgentsInside.begin(), m_CurrentAgentsInside.end(),
-                           [agent](const engine::Ref<Agent>& a) { return a.get() == agent; });
+                           [agent](const AgentInside& a) { return a.agent.get() == agent; });
     if (it != m_CurrentAgentsInside.end()) m_CurrentAgentsInside.erase(it);
     // Entries of agents destroyed meanwhile count as gone.
-    std::erase_if(m_CurrentAgentsInside, [](const engine::Ref<Agent>& a) { return !a; });
+    std::erase_if(m_CurrentAgentsInside, [](const AgentInside& a) { return !a.agent; });
     if (m_CurrentAgentsInside.empty() && chargePfx) chargePfx->Stop();
 }
 
 void PlayerHomeBase::OnAgentRemoved(Core::Health::DamageableBehaviour* targetable) {
     if (!targetable) return;
-    targetable->removed.Unsubscribe(this, &PlayerHomeBase::OnAgentRemoved);
     RemoveTarget(dynamic_cast<Agent*>(targetable));
 }
 

@@ -23,7 +23,13 @@ public:
     engine::Ref<TowerDefense::Towers::RandomAudioSource> chargeSound;
     engine::Ref<engine::ParticleSystem> attackPfx;
     engine::Ref<TowerDefense::Towers::RandomAudioSource> attackSound;
-    std::vector<engine::Ref<TowerDefense::Agents::Agent>> m_CurrentAgentsInside;
+    // Each agent inside with the token that hears it removed; dropping the entry stops listening.
+    struct AgentInside {
+        engine::Ref<TowerDefense::Agents::Agent> agent;
+        engine::Subscription removedSub;
+    };
+    std::vector<AgentInside> m_CurrentAgentsInside;
+    engine::Subscription m_DamagedSub;
 
     void OnBeforeFirstTick() override;
     void OnDestroy() override;

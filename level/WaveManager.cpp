@@ -21,8 +21,7 @@ void WaveManager::OnCreate() {
 
 void WaveManager::OnDestroy() {
     StopWaiting();
-    if (!waves.empty() && waves[0])
-        waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
+    m_WaveCompletedSub.Reset();
 }
 
 void WaveManager::StartWaves() {
@@ -37,8 +36,7 @@ void WaveManager::StartWaves() {
 
 void WaveManager::InitCurrentWave() {
     if (waves.empty() || !waves[0]) return;
-    waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
-    waves[0]->waveCompleted.Subscribe(this, &WaveManager::NextWave);
+    m_WaveCompletedSub = waves[0]->waveCompleted.Subscribe(this, &WaveManager::NextWave);
     waves[0]->Init();
     waveChanged.Raise();
 }
@@ -49,7 +47,7 @@ void WaveManager::SafelyCallSpawningCompleted() {
 
 void WaveManager::NextWave() {
     if (waves.empty() || !waves[0]) return;
-    waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
+    m_WaveCompletedSub.Reset();
     StopWaiting();
     LevelManager* level = LevelManager::instance.get();
     if (!level) return;
@@ -74,8 +72,9 @@ void WaveManager::NextWave() {
         // The count reached its goal while agents live on (towers and home bases count too):
         // the next level starts once they are gone, and a loss meanwhile is still heard.
         m_WaitingForClear = true;
-        level->numberOfEnemiesChanged.Subscribe(this, &WaveManager::OnEnemiesChanged);
-        waves[0]->waveCompleted.Subscribe(this, &WaveManager::NextWave);
+        m_EnemiesChangedSub =
+            level->numberOfEnemiesChanged.Subscribe(this, &WaveManager::OnEnemiesChanged);
+        m_WaveCompletedSub = waves[0]->waveCompleted.Subscribe(this, &WaveManager::NextWave);
         return;
     }
     ContinueToNextLevel();
@@ -94,16 +93,14 @@ void WaveManager::ContinueWhenClear() {
         level->levelState == LevelState::Lose)
         return;
     StopWaiting();
-    if (!waves.empty() && waves[0])
-        waves[0]->waveCompleted.Unsubscribe(this, &WaveManager::NextWave);
+    m_WaveCompletedSub.Reset();
     ContinueToNextLevel();
 }
 
 void WaveManager::StopWaiting() {
     if (!m_WaitingForClear) return;
     m_WaitingForClear = false;
-    if (LevelManager* level = LevelManager::instance.get())
-        level->numberOfEnemiesChanged.Unsubscribe(this, &WaveManager::OnEnemiesChanged);
+    m_EnemiesChangedSub.Reset();
 }
 
 void WaveManager::ContinueToNextLevel() {

@@ -37,6 +37,8 @@ private:
     void ContinueToNextLevel();
     void StopWaiting();
     bool m_WaitingForClear = false;
+    engine::Subscription m_WaveCompletedSub;
+    engine::Subscription m_EnemiesChangedSub;
 };
 
 }  // namespace TowerDefense::Level

@@ -29,15 +29,13 @@ void AttackAffector::SetSearchRate(float rate) {
 }
 
 const Core::Health::Damager* AttackAffector::damagerProjectile() const {
-    return projectile ? projectile->GetPrototypeComponent<Core::Health::Damager>()
-                      : nullptr;
+    return projectile ? projectile->GetPrototypeComponent<Core::Health::Damager>() : nullptr;
 }
 
 float AttackAffector::GetProjectileDamage() const {
     float splash = 0;
     if (projectile)
-        if (const auto* s =
-                projectile->GetPrototypeComponent<Core::Health::SplashDamager>())
+        if (const auto* s = projectile->GetPrototypeComponent<Core::Health::SplashDamager>())
             splash = s->damageAmount;
     const auto* d = damagerProjectile();
     return splash + (d ? d->damage : 0.0f);
@@ -57,8 +55,8 @@ void AttackAffector::Initialize(const Core::Health::IAlignmentProvider* affector
     if (!t) return;
     t->ResetTargetter();
     t->alignment = affectorAlignment;
-    t->acquiredTarget.Subscribe(this, &AttackAffector::OnAcquiredTarget);
-    t->lostTarget.Subscribe(this, &AttackAffector::OnLostTarget);
+    m_AcquiredTargetSub = t->acquiredTarget.Subscribe(this, &AttackAffector::OnAcquiredTarget);
+    m_LostTargetSub = t->lostTarget.Subscribe(this, &AttackAffector::OnLostTarget);
 }
 
 void AttackAffector::SetUpTimers() {
@@ -123,13 +121,6 @@ int AttackAffector::ByDistance(const Targetable* first, const Targetable* second
     return da < db ? -1 : (da > db ? 1 : 0);
 }
 
-void AttackAffector::OnDestroy() {
-    if (Targetting::Targetter* t = towerTargetter.get()) {
-        t->acquiredTarget.Unsubscribe(this, &AttackAffector::OnAcquiredTarget);
-        t->lostTarget.Unsubscribe(this, &AttackAffector::OnLostTarget);
-    }
-}
-
 // ---------------------------------------------------------------- others
 
 float PassiveAffector::effectRadius() const {
@@ -148,11 +139,12 @@ void CurrencyAffector::OnTick() {
 }
 
 void CurrencyAffector::OnActivate() {
-    currencyGainer.currencyChanged.Subscribe(this, &CurrencyAffector::OnCurrencyChanged);
+    m_CurrencyChangedSub =
+        currencyGainer.currencyChanged.Subscribe(this, &CurrencyAffector::OnCurrencyChanged);
 }
 
 void CurrencyAffector::OnDeactivate() {
-    currencyGainer.currencyChanged.Unsubscribe(this, &CurrencyAffector::OnCurrencyChanged);
+    m_CurrencyChangedSub.Reset();
 }
 
 }  // namespace TowerDefense::Affectors

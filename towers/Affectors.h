@@ -79,7 +79,6 @@ public:
     Targetting::Targetter* targetter() const override { return towerTargetter.get(); }
     virtual void SetUpTimers();
     void OnTick() override;
-    void OnDestroy() override;
     // The turret animation of an attacking agent's affector: alive, and dying.
     void InitAnimation();
     void DeathAnimation();
@@ -92,6 +91,10 @@ protected:
     virtual void FireProjectile();
     void OnAcquiredTarget(Core::Health::Targetable* target);
     void OnLostTarget();
+
+private:
+    engine::Subscription m_AcquiredTargetSub;
+    engine::Subscription m_LostTargetSub;
 };
 
 // Acts on everything in range (see SlowAffector).
@@ -120,6 +123,9 @@ public:
 
 protected:
     void OnCurrencyChanged(Core::Economy::CurrencyChangeInfo info);
+
+private:
+    engine::Subscription m_CurrencyChangedSub;
 };
 
 }  // namespace TowerDefense::Affectors

@@ -206,19 +206,15 @@ void SuperTowerLauncher::OnActivate() {
     Level::LevelManager& level = *Level::LevelManager::instance;
     if (level.levelState != Level::LevelState::SpawningEnemies &&
         level.levelState != Level::LevelState::AllEnemiesSpawned) {
-        level.levelStateChanged.Subscribe(this, &SuperTowerLauncher::OnLevelStateChanged);
-        m_Subscribed = true;
+        m_LevelStateSub =
+            level.levelStateChanged.Subscribe(this, &SuperTowerLauncher::OnLevelStateChanged);
     } else {
         StartLifeTimer();
     }
 }
 
 void SuperTowerLauncher::OnDeactivate() {
-    if (!Level::LevelManager::instanceExists()) return;
-    if (m_Subscribed)
-        Level::LevelManager::instance->levelStateChanged.Unsubscribe(
-            this, &SuperTowerLauncher::OnLevelStateChanged);
-    m_Subscribed = false;
+    m_LevelStateSub.Reset();
 }
 
 void SuperTowerLauncher::OnLevelStateChanged(Level::LevelState, Level::LevelState current) {

@@ -21,9 +21,8 @@ public:
     virtual void Launch(Core::Health::Targetable* enemy, engine::Entity* attack,
                         engine::Transform* firingPoint, int id) = 0;
     // attack: the shot template; a copy leaves from a random firing point.
-    virtual void Launch(Core::Health::Targetable* enemy,
-                        const engine::Template* attack, const FiringPoints& firingPoints,
-                        int id) = 0;
+    virtual void Launch(Core::Health::Targetable* enemy, const engine::Template* attack,
+                        const FiringPoints& firingPoints, int id) = 0;
     // One copy per enemy, the firing points taken in turn.
     virtual void Launch(const TargetList& enemies, const engine::Template* attack,
                         const FiringPoints& firingPoints, int id) = 0;
@@ -97,7 +96,7 @@ protected:
     void OnLevelStateChanged(Level::LevelState previous, Level::LevelState current);
     void OnLifeTimerElapsed() {}
     void StartLifeTimer();
-    bool m_Subscribed = false;
+    engine::Subscription m_LevelStateSub;
 };
 
 }  // namespace TowerDefense::Towers::Projectiles

@@ -7,15 +7,8 @@ namespace TowerDefense::Affectors {
 
 void SlowAffector::OnCreate() {
     if (Targetting::Targetter* t = towerTargetter.get()) {
-        t->targetEntersRange.Subscribe(this, &SlowAffector::OnTargetEntersRange);
-        t->targetExitsRange.Subscribe(this, &SlowAffector::OnTargetExitsRange);
-    }
-}
-
-void SlowAffector::OnDestroy() {
-    if (Targetting::Targetter* t = towerTargetter.get()) {
-        t->targetEntersRange.Unsubscribe(this, &SlowAffector::OnTargetEntersRange);
-        t->targetExitsRange.Unsubscribe(this, &SlowAffector::OnTargetExitsRange);
+        m_EntersSub = t->targetEntersRange.Subscribe(this, &SlowAffector::OnTargetEntersRange);
+        m_ExitsSub = t->targetExitsRange.Subscribe(this, &SlowAffector::OnTargetExitsRange);
     }
 }
 

@@ -17,11 +17,14 @@ public:
     engine::Ref<engine::AudioSource> audioSource;
 
     void OnCreate() override;
-    void OnDestroy() override;
 
 protected:
     void OnTargetEntersRange(Core::Health::Targetable* other);
     void OnTargetExitsRange(Core::Health::Targetable* other);
+
+private:
+    engine::Subscription m_EntersSub;
+    engine::Subscription m_ExitsSub;
 };
 
 }  // namespace TowerDefense::Affectors

@@ -48,7 +48,7 @@ bool Targetter::IsTargetableValid(const Targetable* t) const {
 void Targetter::OnTriggerEnter(engine::Collider& other) {
     Targetable* t = other.entity().GetComponent<Targetable>();
     if (!IsTargetableValid(t)) return;
-    t->removed.Subscribe(this, &Targetter::OnTargetRemoved);
+    t->removed.AddHandler(this, &Targetter::OnTargetRemoved);
     m_TargetsInRange.emplace_back(t);
     targetEntersRange.Raise(t);
 }
@@ -63,13 +63,13 @@ void Targetter::OnTriggerExit(engine::Collider& other) {
     if (m_CurrrentTargetable.get() == t) {
         OnTargetRemoved(t);
     } else {
-        t->removed.Unsubscribe(this, &Targetter::OnTargetRemoved);
+        t->removed.RemoveHandler(this, &Targetter::OnTargetRemoved);
     }
 }
 
 void Targetter::OnTargetRemoved(Core::Health::DamageableBehaviour* target) {
     if (!target) return;
-    target->removed.Unsubscribe(this, &Targetter::OnTargetRemoved);
+    target->removed.RemoveHandler(this, &Targetter::OnTargetRemoved);
     Targetable* current = m_CurrrentTargetable.get();
     if (current && &current->configuration == &target->configuration) {
         lostTarget.Raise();

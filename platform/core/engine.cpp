@@ -92,15 +92,34 @@ void Engine::RemoveSystem(System* system) {
 // ---------------------------------------------------------------- frame
 
 void Engine::RunFrame() {
-    // Systems are walked by index: a phase may create an engine service (a new system).
+    // One shown frame: as many game frames as the game speed asks (each a whole frame of the
+    // clock's length, input polled first), then one picture. A paused game still runs one game
+    // frame, with no game time passing, so that the interface ticks.
     m_InFrame = true;
     double raw = m_Clock->NextFrameDelta();
     if (raw < 0) raw = 0;
     const float unscaled = static_cast<float>(std::min<double>(raw, maximumDeltaTime));
-    m_UnscaledDelta = unscaled;
-    m_Delta = unscaled * m_TimeScale;
+    ++m_ShownFrameCount;
+    m_EndShownFrame = false;
+    for (int k = 0; k < m_GameSpeed; ++k) {
+        // A pause taken inside this shown frame ends it; so does a RunSeconds target.
+        if (k > 0 && (m_EndShownFrame || paused() ||
+                      (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
+            break;
+        RunGameFrame(unscaled, k == 0);
+    }
+    m_EndShownFrame = false;
+    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->Render();
+    m_InFrame = false;
+}
+
+void Engine::RunGameFrame(float unscaled, bool first) {
+    // Systems are walked by index: a phase may create an engine service (a new system).
+    // Real time passes once per shown frame, so only its first game frame sees it.
+    m_UnscaledDelta = first ? unscaled : 0.0f;
+    m_Delta = unscaled * timeScale();
     m_Time += m_Delta;
-    m_UnscaledTime += unscaled;
+    m_UnscaledTime += m_UnscaledDelta;
     ++m_FrameCount;
 
     for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PollInput();
@@ -146,9 +165,6 @@ void Engine::RunFrame() {
 
     ProcessDestroyQueue();
     ProcessSceneLoads();
-
-    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->Render();
-    m_InFrame = false;
 }
 
 void Engine::RunFrames(int count) {
@@ -157,12 +173,15 @@ void Engine::RunFrames(int count) {
 
 void Engine::RunSeconds(double gameSeconds) {
     const double end = m_Time + gameSeconds - 1e-9;
+    const double outerStop = m_StopAtTime;
+    m_StopAtTime = end;
     int guard = 0;
     while (m_Time < end) {
         RunFrame();
         // A paused game (time scale 0) would never get there.
         if (m_Delta <= 0 && ++guard > 100000) break;
     }
+    m_StopAtTime = outerStop;
 }
 
 void Engine::RunStarts() {

@@ -11,6 +11,7 @@
 #include "platform/core/event.h"
 #include "platform/core/scene.h"
 #include "platform/core/template.h"
+#include "platform/core/time_control.h"
 
 namespace engine {
 
@@ -38,6 +39,7 @@ public:
     static float unscaledDeltaTime();
     static double time();
     static double unscaledTime();
+    // 0 while any pause token is held, else the base scale (1 unless a test changes it).
     static float timeScale();
     static void SetTimeScale(float scale);
     static float fixedDeltaTime();
@@ -152,8 +154,25 @@ public:
     float unscaledDeltaTime() const { return m_InPhysics ? m_FixedDelta : m_UnscaledDelta; }
     double time() const { return m_Time; }
     double unscaledTime() const { return m_UnscaledTime; }
-    float timeScale() const { return m_TimeScale; }
+    // The one owner of the game's time scale. Game code pauses by holding a token
+    // (HoldPause) and never sets the scale itself: two screens that each paused and resumed
+    // by setting it would resume each other. SetTimeScale sets the base scale under the pauses.
+    float timeScale() const { return *m_PauseCount > 0 ? 0.0f : m_TimeScale; }
     void SetTimeScale(float scale) { m_TimeScale = scale < 0 ? 0 : scale; }
+    [[nodiscard]] PauseToken HoldPause() { return PauseToken(m_PauseCount); }
+    bool paused() const { return timeScale() <= 0; }
+    int pauseCount() const { return *m_PauseCount; }
+    // Game speed: how many game frames of the frame clock's length run per shown frame (the
+    // input is polled before each, the picture drawn once after them). More frames rather than
+    // longer ones keep every step the same length, so a seeded run ends the same at every
+    // speed. Clamped to 1..kMaxGameSpeed.
+    void SetGameSpeed(int speed) { m_GameSpeed = speed < 1 ? 1 : speed > kMaxGameSpeed ? kMaxGameSpeed : speed; }
+    int gameSpeed() const { return m_GameSpeed; }
+    // Ends the shown frame after the current game frame (a headless run that has what it
+    // came for stops at the same game frame at every speed).
+    void EndShownFrame() { m_EndShownFrame = true; }
+    // Shown frames (one per RunFrame); frameCount() counts game frames.
+    int shownFrameCount() const { return m_ShownFrameCount; }
     float fixedDeltaTime() const { return m_FixedDelta; }
     void SetFixedDeltaTime(float step) { m_FixedDelta = step; }
     int frameCount() const { return m_FrameCount; }
@@ -195,6 +214,7 @@ public:
     static std::unique_ptr<Entity> TakeOwned(std::vector<std::unique_ptr<Entity>>& list, Entity* e);
 
 private:
+    void RunGameFrame(float unscaled, bool first);
     void RunDueCalls();
     void RunStarts();
     void RegisterHooks(Component& c);
@@ -225,7 +245,12 @@ private:
 
     float m_Delta = 0, m_UnscaledDelta = 0, m_TimeScale = 1, m_FixedDelta = 0.02f;
     double m_Time = 0, m_UnscaledTime = 0, m_FixedAccumulator = 0;
-    int m_FrameCount = 0;
+    int m_FrameCount = 0, m_ShownFrameCount = 0, m_GameSpeed = 1;
+    std::shared_ptr<int> m_PauseCount = std::make_shared<int>(0);
+    // RunSeconds stops the game frames of a shown frame here, so that the game time reached
+    // does not depend on the speed (negative: no stop).
+    double m_StopAtTime = -1;
+    bool m_EndShownFrame = false;
     bool m_InFrame = false, m_InPhysics = false;
     int m_MaxPhysicsStepsPerFrame = 8;
 };

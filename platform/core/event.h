@@ -10,8 +10,56 @@
 
 namespace engine {
 
-// A multicast callback. Handlers are (object, member function) pairs, so removing one exact
-// handler works and a handler added twice runs twice. A raise sees the handlers as they were
+namespace detail {
+// What a subscription token points back at. The event owns it; tokens only watch it, so a token
+// that outlives its event finds it gone and does nothing.
+struct EventLink {
+    virtual ~EventLink() = default;
+    virtual void RemoveToken(int id) = 0;
+};
+}  // namespace detail
+
+// A move-only handle to one subscription: destroying it (or Reset) unsubscribes. Components
+// keep their tokens as members, so a destroyed listener can never be called and nobody keeps
+// unsubscribe lists. Safe in either order of destruction with its event.
+class [[nodiscard]] Subscription {
+public:
+    Subscription() = default;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    Subscription(Subscription&& other) noexcept
+        : m_Link(std::move(other.m_Link)), m_Id(std::exchange(other.m_Id, 0)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_Link = std::move(other.m_Link);
+            m_Id = std::exchange(other.m_Id, 0);
+        }
+        return *this;
+    }
+    ~Subscription() { Reset(); }
+
+    void Reset() {
+        if (auto link = m_Link.lock()) link->RemoveToken(m_Id);
+        m_Link.reset();
+        m_Id = 0;
+    }
+    // True while the subscription is held and its event still exists.
+    bool Connected() const { return m_Id != 0 && !m_Link.expired(); }
+
+private:
+    template <typename...>
+    friend class Event;
+    Subscription(std::weak_ptr<detail::EventLink> link, int id)
+        : m_Link(std::move(link)), m_Id(id) {}
+    std::weak_ptr<detail::EventLink> m_Link;
+    int m_Id = 0;
+};
+
+// A multicast callback. The usual way in is Subscribe, which hands back a Subscription token.
+// The exact-handler form (AddHandler/RemoveHandler with an (object, member function) pair) stays
+// for the places that add and remove one handler by identity: a handler added twice runs twice
+// and RemoveHandler removes one of them. A raise sees the handlers as they were
 // when it began: one added meanwhile waits for the next raise, one removed meanwhile still
 // runs in it. Handlers whose engine object has been destroyed are skipped.
 //
@@ -24,44 +72,37 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
+    // Subscribes a member function for as long as the returned token lives. The handler is
+    // also skipped once its engine object is destroyed.
     template <typename T>
-    void Subscribe(T* object, void (T::*method)(Args...)) {
+    [[nodiscard]] Subscription Subscribe(T* object, void (T::*method)(Args...)) {
+        Handler h = MakeHandler(object, method);
+        return Track(std::move(h));
+    }
+    // A free callback, for as long as the returned token lives.
+    [[nodiscard]] Subscription Subscribe(std::function<void(Args...)> fn) {
         Handler h;
-        h.target = object;
-        SetLiveness<T>(h, object);
-        static_assert(sizeof(method) <= sizeof(h.method));
-        std::memcpy(h.method, &method, sizeof(method));
-        h.invoke = [](void* target, const unsigned char* m, Args... args) {
-            void (T::*fn)(Args...);
-            std::memcpy(&fn, m, sizeof(fn));
-            (static_cast<T*>(target)->*fn)(args...);
-        };
-        Add(std::move(h));
+        h.function = std::make_shared<std::function<void(Args...)>>(std::move(fn));
+        return Track(std::move(h));
     }
 
+    // The exact-handler form: no token; RemoveHandler removes one matching handler.
     template <typename T>
-    void Unsubscribe(T* object, void (T::*method)(Args...)) {
+    void AddHandler(T* object, void (T::*method)(Args...)) {
+        Add(MakeHandler(object, method));
+    }
+    template <typename T>
+    void RemoveHandler(T* object, void (T::*method)(Args...)) {
         unsigned char m[sizeof(Handler::method)] = {};
         std::memcpy(m, &method, sizeof(method));
         RemoveFirst([&](const Handler& h) {
-            return !h.function && h.target == object && std::memcmp(h.method, m, sizeof(m)) == 0;
+            return h.id == 0 && !h.function && h.target == object &&
+                   std::memcmp(h.method, m, sizeof(m)) == 0;
         });
     }
 
-    // A free callback (tests, glue code). The id removes it again.
-    int Subscribe(std::function<void(Args...)> fn) {
-        Handler h;
-        h.function = std::make_shared<std::function<void(Args...)>>(std::move(fn));
-        h.id = ++m_NextId;
-        const int id = h.id;
-        Add(std::move(h));
-        return id;
-    }
-    void Unsubscribe(int id) {
-        RemoveFirst([id](const Handler& h) { return h.function && h.id == id; });
-    }
-
-    // Unsubscribes every handler whose target is this object.
+    // Removes every handler whose target is this object, token-held ones included (their tokens
+    // then do nothing).
     void UnsubscribeAll(const void* object) {
         RemoveAll([object](const Handler& h) { return h.target == object; });
     }
@@ -106,13 +147,46 @@ private:
         alignas(void*) unsigned char method[2 * sizeof(void*)] = {};
         void (*invoke)(void*, const unsigned char*, Args...) = nullptr;
         std::shared_ptr<std::function<void(Args...)>> function;
-        int id = 0;
+        int id = 0;            // token id; 0 for the exact-handler form
         uint64_t added = 0;    // epoch it was added at
         uint64_t removed = 0;  // epoch it was removed at, 0 while subscribed
         bool Alive() const {
             return generation == 0 || ObjectTable::Resolve(slot, generation) != nullptr;
         }
     };
+
+    struct Link : detail::EventLink {
+        Event* owner = nullptr;
+        void RemoveToken(int id) override {
+            owner->RemoveFirst([id](const Handler& h) { return h.id == id; });
+        }
+    };
+
+    template <typename T>
+    static Handler MakeHandler(T* object, void (T::*method)(Args...)) {
+        Handler h;
+        h.target = object;
+        SetLiveness<T>(h, object);
+        static_assert(sizeof(method) <= sizeof(h.method));
+        std::memcpy(h.method, &method, sizeof(method));
+        h.invoke = [](void* target, const unsigned char* m, Args... args) {
+            void (T::*fn)(Args...);
+            std::memcpy(&fn, m, sizeof(fn));
+            (static_cast<T*>(target)->*fn)(args...);
+        };
+        return h;
+    }
+
+    Subscription Track(Handler&& h) {
+        if (!m_Link) {
+            m_Link = std::make_shared<Link>();
+            m_Link->owner = this;
+        }
+        h.id = ++m_NextId;
+        const int id = h.id;
+        Add(std::move(h));
+        return Subscription(m_Link, id);
+    }
 
     template <typename T>
     static void SetLiveness(Handler& h, T* object) {
@@ -171,6 +245,8 @@ private:
     int m_Raising = 0;
     bool m_Tidy = false;
     int m_NextId = 0;
+    // Declared last so it goes first: tokens see the event as gone before its list is freed.
+    std::shared_ptr<Link> m_Link;
 };
 
 }  // namespace engine

@@ -85,6 +85,7 @@ struct PreferencesStore::Impl {
     std::condition_variable wake;
     bool stop = false;
     bool requested = false;
+    int atomicDepth = 0;  // inside WriteAtomically
     std::atomic<int> walPages{0};
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
@@ -391,6 +392,29 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     }
     if (rc != SQLITE_DONE) m_Impl->Fail("cannot list");
     return entries;
+}
+
+void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
+    Impl& s = *m_Impl;
+    if (s.atomicDepth > 0) {
+        writes();
+        return;
+    }
+    if (sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        s.Fail("cannot begin a commit");
+    s.atomicDepth = 1;
+    try {
+        writes();
+    } catch (...) {
+        s.atomicDepth = 0;
+        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    s.atomicDepth = 0;
+    if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        s.Fail("cannot commit");
+    }
 }
 
 void PreferencesStore::SetWriteObserver(std::function<void(const std::string& key)> observer) {

@@ -71,6 +71,12 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
+    // Runs `writes` (sets and deletions on this store) as one commit: after a kill at any
+    // moment, either every one of them is in the store or none is. Reads inside see the
+    // writes made so far. A call inside another joins the outer commit. When `writes`
+    // throws, everything it wrote is rolled back and the exception propagates.
+    void WriteAtomically(const std::function<void()>& writes);
+
     // Every entry, ordered by key.
     std::vector<Entry> Entries() const;
 

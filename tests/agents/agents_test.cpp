@@ -160,7 +160,7 @@ TEST_F(AgentsTest, NodeCallsOnlyCountForTheCurrentNodeAndTheLastOneEndsTheRoute)
     mini.Start({});
     auto* agent = engine->Instantiate(*mini.walker)->GetComponent<Agents::Agent>();
     std::vector<Node*> reached;
-    agent->destinationReached.Subscribe([&](Node* n) { reached.push_back(n); });
+    auto sub1 = agent->destinationReached.Subscribe([&](Node* n) { reached.push_back(n); });
 
     agent->GetNextNode(nullptr);
     EXPECT_EQ(log->Count(engine::LogLevel::Error, "Cannot find current node"), 1);
@@ -189,10 +189,10 @@ TEST_F(AgentsTest, SpawnedAgentWalksItsRouteAndEndsTheLevelAtItsEnd) {
     EXPECT_LE(std::abs(agent->transform().position().x - 2.0f), 0.55f);
     EXPECT_LE(std::abs(agent->transform().position().z), 0.55f);
     std::vector<Level::LevelState> states;
-    mini.level->levelStateChanged.Subscribe(
+    auto sub2 = mini.level->levelStateChanged.Subscribe(
         [&](Level::LevelState, Level::LevelState s) { states.push_back(s); });
     bool removedBeforeLoss = false;
-    agent->removed.Subscribe([&](Core::Health::DamageableBehaviour*) {
+    auto sub3 = agent->removed.Subscribe([&](Core::Health::DamageableBehaviour*) {
         removedBeforeLoss = mini.level->levelState != Level::LevelState::Lose;
     });
 
@@ -280,7 +280,7 @@ TEST_F(AgentsTest, AnAgentWithAnAttackLingersBeforeGoingBackToItsPool) {
 
     agent->Remove();
     EXPECT_EQ(mini.level->numberOfEnemies, 0);  // counted out at once
-    EXPECT_TRUE(animator->GetBool("Die"));  // its death plays while it lingers
+    EXPECT_TRUE(animator->GetBool("Die"));      // its death plays while it lingers
     EXPECT_FALSE(animator->GetBool("idle"));
     EXPECT_FALSE(agent->navigationAgent()->enabled());
     agent->Remove();  // removing it again while it lingers changes nothing

@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -93,7 +95,8 @@ TEST_F(LevelsTest, AgentsWalkLevel1ToTheHomeBaseAndTheLevelIsLostAndResumed) {
 
     Level::LevelManager* level = Level::LevelManager::instance.get();
     std::vector<LevelState> states;
-    level->levelStateChanged.Subscribe([&](LevelState, LevelState s) { states.push_back(s); });
+    auto sub1 =
+        level->levelStateChanged.Subscribe([&](LevelState, LevelState s) { states.push_back(s); });
     std::set<std::string> visited;
     const bool lost = RunUntil(
         [&] {
@@ -189,6 +192,34 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     ASSERT_EQ(far.lines.size(), 2u);
     EXPECT_EQ(far.lines[0]["scene"], "Level2");
     EXPECT_EQ(far.lines[0]["level"], 60);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Game speed runs more game frames per shown frame, never longer ones, so a seeded run's
+// report does not depend on it.
+TEST(HeadlessSpeed, ReportsAreByteIdenticalAtEverySpeed) {
+    for (const char* mode : {"--seconds 25", "--levels 2"}) {
+        std::string reports[3];
+        const char* speeds[] = {"1", "2", "4"};
+        for (int i = 0; i < 3; ++i) {
+            mergetd::test::TempDir dir;
+            const HeadlessRun run =
+                RunHeadlessLevels(std::string(mode) + " --speed " + speeds[i], dir);
+            ASSERT_EQ(run.status, 0) << mode << " --speed " << speeds[i];
+            reports[i] = ReadFile(dir.path() / "report.jsonl");
+            ASSERT_FALSE(reports[i].empty());
+        }
+        EXPECT_EQ(reports[0], reports[1]) << mode;
+        EXPECT_EQ(reports[0], reports[2]) << mode;
+    }
 }
 
 }  // namespace

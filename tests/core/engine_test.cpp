@@ -144,16 +144,16 @@ struct Listener : Component {
     }
 };
 
-TEST_F(HookTest, EventHandlersAddedTwiceRunTwiceAndDestroyedSubscribersAreSkipped) {
+TEST_F(HookTest, ExactHandlersAddedTwiceRunTwiceAndDestroyedSubscribersAreSkipped) {
     Event<int> ev;
     auto* a = engine->CreateEntity("a")->AddComponent<Listener>();
     auto* b = engine->CreateEntity("b")->AddComponent<Listener>();
-    ev.Subscribe(a, &Listener::OnValue);
-    ev.Subscribe(a, &Listener::OnValue);
-    ev.Subscribe(b, &Listener::OnValue);
+    ev.AddHandler(a, &Listener::OnValue);
+    ev.AddHandler(a, &Listener::OnValue);
+    ev.AddHandler(b, &Listener::OnValue);
     ev.Raise(2);
     EXPECT_EQ(a->calls, 2);
-    ev.Unsubscribe(a, &Listener::OnValue);
+    ev.RemoveHandler(a, &Listener::OnValue);
     ev.Raise(1);
     EXPECT_EQ(a->calls, 3);
     EXPECT_EQ(b->calls, 2);
@@ -165,13 +165,57 @@ TEST_F(HookTest, EventHandlersAddedTwiceRunTwiceAndDestroyedSubscribersAreSkippe
     EXPECT_EQ(b->calls, 3);
 }
 
+// A listener that holds its token as a member, as components do.
+struct TokenListener : Component {
+    int calls = 0;
+    Subscription sub;
+    void OnValue(int) { ++calls; }
+};
+
+TEST_F(HookTest, TokensUnsubscribeWhenDroppedMovedOrOutlivedByEitherSide) {
+    Event<int> ev;
+    auto* a = engine->CreateEntity("a")->AddComponent<TokenListener>();
+    a->sub = ev.Subscribe(a, &TokenListener::OnValue);
+    int free = 0;
+    Subscription freeSub = ev.Subscribe([&](int) { ++free; });
+    EXPECT_TRUE(freeSub.Connected());
+    ev.Raise(1);
+    EXPECT_EQ(a->calls, 1);
+    EXPECT_EQ(free, 1);
+
+    // Moving the token keeps one subscription; assigning over a token drops the old one.
+    Subscription moved = std::move(freeSub);
+    EXPECT_FALSE(freeSub.Connected());
+    moved = ev.Subscribe([&](int) { free += 10; });
+    ev.Raise(1);
+    EXPECT_EQ(free, 11);
+    EXPECT_EQ(ev.SubscriberCount(), 2u);
+
+    // Destroying the listener drops its token with it: the event forgets the handler.
+    engine->DestroyImmediate(&a->entity());
+    EXPECT_EQ(ev.SubscriberCount(), 1u);
+
+    // A token that outlives its event does nothing when it goes.
+    auto* b = engine->CreateEntity("b")->AddComponent<TokenListener>();
+    {
+        Event<int> shortLived;
+        b->sub = shortLived.Subscribe(b, &TokenListener::OnValue);
+        shortLived.Raise(3);
+    }
+    EXPECT_EQ(b->calls, 1);
+    EXPECT_FALSE(b->sub.Connected());
+    b->sub.Reset();
+    moved.Reset();
+    EXPECT_FALSE(ev.HasSubscribers());
+}
+
 TEST_F(HookTest, RaisingWorksOnASnapshot) {
     Event<> ev;
     int later = 0;
-    int id = 0;
-    id = ev.Subscribe([&] {
-        ev.Subscribe([&] { ++later; });
-        ev.Unsubscribe(id);
+    Subscription self, added;
+    self = ev.Subscribe([&] {
+        added = ev.Subscribe([&] { ++later; });
+        self.Reset();
     });
     ev.Raise();
     EXPECT_EQ(later, 0);
@@ -183,10 +227,10 @@ TEST_F(HookTest, RaisingWorksOnASnapshot) {
 TEST_F(HookTest, HandlersRemovedDuringARaiseStillRunInItButNotAfter) {
     Event<int> ev;
     std::vector<std::string> seen;
-    int second = 0;
-    ev.Subscribe([&](int depth) {
+    Subscription second;
+    Subscription first = ev.Subscribe([&](int depth) {
         seen.push_back("first" + std::to_string(depth));
-        ev.Unsubscribe(second);
+        second.Reset();
         if (depth == 0) ev.Raise(1);  // a nested raise sees the removal
     });
     second = ev.Subscribe([&](int depth) { seen.push_back("second" + std::to_string(depth)); });

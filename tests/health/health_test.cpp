@@ -30,11 +30,11 @@ TEST_F(HealthTest, DamageBeyondTheRestLeavesZeroAndRaisesChangedDamagedDiedInOrd
     d.maxHealth = d.startingHealth = 10;
     d.Init();
     std::vector<std::string> order;
-    d.healthChanged.Subscribe([&](HealthChangeInfo i) {
+    auto sub1 = d.healthChanged.Subscribe([&](HealthChangeInfo i) {
         order.push_back("healthChanged " + std::to_string(static_cast<int>(i.newHealth)));
     });
-    d.damaged.Subscribe([&](HealthChangeInfo) { order.push_back("damaged"); });
-    d.died.Subscribe([&](HealthChangeInfo) { order.push_back("died"); });
+    auto sub2 = d.damaged.Subscribe([&](HealthChangeInfo) { order.push_back("damaged"); });
+    auto sub3 = d.died.Subscribe([&](HealthChangeInfo) { order.push_back("died"); });
 
     HealthChangeInfo info;
     EXPECT_TRUE(d.TakeDamage(25, nullptr, info));
@@ -54,11 +54,11 @@ TEST_F(HealthTest, ADeadDamageableStillRaisesItsHitEvent) {
     b->configuration.maxHealth = b->configuration.startingHealth = 5;
     b->configuration.Init();
     int hits = 0, deaths = 0;
-    b->hit.Subscribe([&](Core::Health::HitInfo h) {
+    auto sub4 = b->hit.Subscribe([&](Core::Health::HitInfo h) {
         ++hits;
         EXPECT_EQ(h.damagePoint(), glm::vec3(1, 2, 3));
     });
-    b->died.Subscribe([&](DamageableBehaviour*) { ++deaths; });
+    auto sub5 = b->died.Subscribe([&](DamageableBehaviour*) { ++deaths; });
     b->TakeDamage(10, 0, 0, {1, 2, 3}, nullptr, false);
     b->TakeDamage(10, 0, 0, {1, 2, 3}, nullptr, false);
     EXPECT_EQ(hits, 2);
@@ -100,7 +100,7 @@ TEST_F(HealthTest, KillBypassesAlignment) {
     b->configuration.alignment = &agents;
     b->configuration.SetHealth(35);
     int removed = 0;
-    b->removed.Subscribe([&](DamageableBehaviour*) { ++removed; });
+    auto sub6 = b->removed.Subscribe([&](DamageableBehaviour*) { ++removed; });
     b->Kill();
     EXPECT_TRUE(b->isDead());
     EXPECT_EQ(removed, 1);
@@ -119,15 +119,15 @@ TEST_F(HealthTest, TheEliminationReachesTheFirstWaveBeforeTheDeathIsRaised) {
     b->configuration.maxHealth = b->configuration.startingHealth = 5;
     b->configuration.Init();
     int eliminatedWhenDied = -1;
-    b->died.Subscribe([&](DamageableBehaviour*) { eliminatedWhenDied = wave->EliminateAgentNum; });
+    auto sub7 = b->died.Subscribe(
+        [&](DamageableBehaviour*) { eliminatedWhenDied = wave->EliminateAgentNum; });
     const int before = wave->EliminateAgentNum;
     b->TakeDamage(5, 0, 0, {}, nullptr, false);
     EXPECT_EQ(eliminatedWhenDied, before + 1);
 }
 
 TEST_F(HealthTest, TargetableMeasuresItsVelocityOverPhysicsSteps) {
-    auto* t =
-        engine->CreateEntity("agent")->AddComponent<Core::Health::Targetable>();
+    auto* t = engine->CreateEntity("agent")->AddComponent<Core::Health::Targetable>();
     struct Walk : engine::Component {
         void OnTick() override { transform().Translate({2 * engine::Time::deltaTime(), 0, 0}); }
     };
@@ -150,7 +150,7 @@ TEST_F(HealthTest, HealthBarHidesWhenFullAndShowsTheSplitOnDamage) {
     v->AssignDamageable(&b->configuration);
     auto* listener = agent->AddComponent<Core::Health::DamageableListener>();
     int heard = 0;
-    listener->damaged.Subscribe([&](HealthChangeInfo) { ++heard; });
+    auto sub8 = listener->damaged.Subscribe([&](HealthChangeInfo) { ++heard; });
 
     b->configuration.SetHealth(100);
     EXPECT_FALSE(bar->activeSelf());

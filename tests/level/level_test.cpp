@@ -29,13 +29,14 @@ std::vector<std::string>* g_Trace = nullptr;
 struct LevelSpy : engine::Component {
     void OnCreate() override {
         auto* lm = GetComponent<LevelManager>();
-        lm->levelStateChanged.Subscribe(this, &LevelSpy::OnState);
-        lm->levelCompleted.Subscribe(this, &LevelSpy::OnCompleted);
+        m_StateSub = lm->levelStateChanged.Subscribe(this, &LevelSpy::OnState);
+        m_CompletedSub = lm->levelCompleted.Subscribe(this, &LevelSpy::OnCompleted);
     }
     void OnState(LevelState a, LevelState b) {
         g_Trace->push_back(std::string(LevelStateName(a)) + ">" + LevelStateName(b));
     }
     void OnCompleted() { g_Trace->push_back("levelCompleted"); }
+    engine::Subscription m_StateSub, m_CompletedSub;
 };
 
 // A wave that records being set up.
@@ -139,7 +140,7 @@ TEST_F(LevelTest, NoWavesMeansAllSpawnedAndAnImmediateWin) {
 TEST_F(LevelTest, EnemyCountNeverGoesNegativeAndTheLastRemovalWins) {
     LevelManager* lm = MakeLevel({});
     std::vector<int> counts;
-    lm->numberOfEnemiesChanged.Subscribe([&](int n) { counts.push_back(n); });
+    auto sub3 = lm->numberOfEnemiesChanged.Subscribe([&](int n) { counts.push_back(n); });
     lm->DecrementNumberOfEnemies();
     EXPECT_EQ(counts, std::vector<int>{-1});
     EXPECT_EQ(lm->numberOfEnemies, 0);
@@ -159,7 +160,7 @@ TEST_F(LevelTest, EnemyCountNeverGoesNegativeAndTheLastRemovalWins) {
 TEST_F(LevelTest, OnlyTheLastHomeBaseLosesTheLevel) {
     LevelManager* lm = MakeLevel({.homeBases = 2});
     int destroyed = 0;
-    lm->homeBaseDestroyed.Subscribe([&] { ++destroyed; });
+    auto sub4 = lm->homeBaseDestroyed.Subscribe([&] { ++destroyed; });
     homeBaseList[0]->Kill();
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(lm->levelState, LevelState::SpawningEnemies);
@@ -224,7 +225,8 @@ TEST_F(LevelTest, LootPaysTheRowsAmountTimesProfitForAnAlignedKill) {
         e.AddComponent<TowerDefense::Economy::LootDrop>();
     });
     engine::Transform* source = nullptr;
-    lm->currency->currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
+    auto sub5 =
+        lm->currency->currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
     const int before = lm->currency->currentCurrency;
 
     engine::Entity* agent = engine->Instantiate(agentTemplate);
@@ -264,8 +266,8 @@ TEST_F(CurrencyTest, ChangesWriteThroughAndZeroChangesDoNothing) {
     EXPECT_EQ(engine::Prefs().GetInt("m_GoldCoin"), 50);
     int changed = 0;
     engine::Transform* source = nullptr;
-    purse.currencyChanged.Subscribe([&] { ++changed; });
-    purse.currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
+    auto sub6 = purse.currencyChanged.Subscribe([&] { ++changed; });
+    auto sub7 = purse.currencyNewChanged.Subscribe([&](engine::Transform* t) { source = t; });
     purse.AddCurrency(0, nullptr);
     EXPECT_EQ(changed, 0);
     purse.currentCurrency = 20;
@@ -292,7 +294,7 @@ TEST_F(CurrencyTest, GainerAddsAtItsRateAndRefusesNegativeRates) {
     TowerDefense::Economy::CurrencyGainer gainer;
     gainer.Initialize(&purse, 5, 2);
     std::vector<int> diffs;
-    gainer.currencyChanged.Subscribe(
+    auto sub8 = gainer.currencyChanged.Subscribe(
         [&](Core::Economy::CurrencyChangeInfo i) { diffs.push_back(i.difference); });
     for (int i = 0; i < 6; ++i) gainer.Tick(0.25f);
     EXPECT_EQ(purse.currentCurrency, 15);

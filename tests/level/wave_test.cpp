@@ -22,22 +22,23 @@ class WaveTest : public mergetd::test::EngineTest {
 protected:
     // Spawn times, read off the enemy count going up.
     void RecordSpawns() {
-        mini.level->numberOfEnemiesChanged.Subscribe([this](int n) {
+        subs.push_back(mini.level->numberOfEnemiesChanged.Subscribe([this](int n) {
             if (n > m_Last) spawnTimes.push_back(engine->time());
             m_Last = n;
-        });
+        }));
     }
     void KillAll() {
         for (Agents::Agent* a : mini.LiveAgents()) a->Kill();
     }
     int Count(engine::Event<>& e) {
         auto counter = std::make_shared<int>(0);
-        e.Subscribe([counter] { ++*counter; });
+        subs.push_back(e.Subscribe([counter] { ++*counter; }));
         counters.push_back(counter);
         return static_cast<int>(counters.size()) - 1;
     }
 
     MiniLevel mini;
+    std::vector<engine::Subscription> subs;
     std::vector<double> spawnTimes;
     std::vector<std::shared_ptr<int>> counters;
     int m_Last = 0;
@@ -81,7 +82,7 @@ TEST_F(WaveTest, LastKillRaisesAndSavesTheLevelNumberThenTheNextLevelStarts) {
     const int ended = Count(mini.profile->UpdataLevelCompletion);
     const int won = Count(mini.profile->UpdataLevelWin);
     int started = 0;
-    mini.waveManager->waveChanged.Subscribe([&] { ++started; });
+    auto sub3 = mini.waveManager->waveChanged.Subscribe([&] { ++started; });
     mini.Start({MiniLevel::Row(0, 2), MiniLevel::Row(1, 1)});
     EXPECT_EQ(started, 1);
     RunSeconds(2.2);
@@ -110,7 +111,7 @@ TEST_F(WaveTest, AnnouncedBossWaitsUntilThePlayerAsksForIt) {
     LevelWaveData boss = MiniLevel::Row(1, 1);
     boss.isFixedReward = 1;
     int started = 0;
-    mini.waveManager->waveChanged.Subscribe([&] { ++started; });
+    auto sub4 = mini.waveManager->waveChanged.Subscribe([&] { ++started; });
     const int bossWins = Count(mini.profile->UpdataLevelBossWin);
     mini.Start({MiniLevel::Row(0, 1), boss});
     mini.profile->IsNextBoss = true;
@@ -210,7 +211,7 @@ TEST_F(WaveTest, ACompletionTimerThatStartsTheNextLevelKeepsThatLevelsOwnTimer) 
     auto* timed = static_cast<Level::TimedWave*>(mini.wave);
     timed->timeToNextWave = 2.0f;
     int started = 0;
-    mini.waveManager->waveChanged.Subscribe([&] { ++started; });
+    auto sub5 = mini.waveManager->waveChanged.Subscribe([&] { ++started; });
     // Without a row for the level nothing is set up, and no completion timer ends it.
     mini.Start({});
     RunSeconds(3.0);
@@ -244,7 +245,7 @@ TEST_F(WaveTest, AnEmptyAuthoredWaveWarnsAndStopsInsteadOfLoopingForever) {
 TEST_F(WaveTest, ACompletionWhileAgentsLiveStartsTheNextLevelOnceTheyAreGone) {
     mini.Build();
     int started = 0;
-    mini.waveManager->waveChanged.Subscribe([&] { ++started; });
+    auto sub6 = mini.waveManager->waveChanged.Subscribe([&] { ++started; });
     mini.Start({MiniLevel::Row(0, 2), MiniLevel::Row(1, 1)});
     RunSeconds(2.2);
     // Eliminations of something else (a tower, say) reach the count first.

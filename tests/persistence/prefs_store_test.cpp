@@ -114,6 +114,32 @@ TEST_F(PrefsStoreTest, DeleteKeyAndDeleteAllLastAcrossReopen) {
     EXPECT_TRUE(prefs.Entries().empty());
 }
 
+TEST_F(PrefsStoreTest, AnAtomicWriteLandsWholeOrRollsBackWhole) {
+    {
+        PreferencesStore prefs(file());
+        prefs.SetInt("masonry", 10);
+        prefs.WriteAtomically([&] {
+            prefs.SetInt("masonry", 60);
+            prefs.WriteAtomically([&] { prefs.SetString("masonryBoxTime", "1767225600"); });
+            EXPECT_EQ(prefs.GetInt("masonry"), 60);  // reads see the writes so far
+            prefs.DeleteKey("journal");
+        });
+        EXPECT_THROW(prefs.WriteAtomically([&] {
+            prefs.SetInt("masonry", 110);
+            prefs.SetInt("masonryboxNum", 3);
+            throw std::runtime_error("fault mid-grant");
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(prefs.GetInt("masonry"), 60);
+        prefs.SetInt("after", 1);  // the store still commits single writes
+    }
+    PreferencesStore again(file());
+    EXPECT_EQ(again.GetInt("masonry"), 60);
+    EXPECT_EQ(again.GetString("masonryBoxTime"), "1767225600");
+    EXPECT_FALSE(again.HasKey("masonryboxNum"));
+    EXPECT_EQ(again.GetInt("after"), 1);
+}
+
 TEST_F(PrefsStoreTest, BackgroundCheckpointsRunAndLoseNothing) {
     PreferencesStore::Options options;
     options.checkpointPages = 8;

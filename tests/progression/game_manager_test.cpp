@@ -190,7 +190,7 @@ TEST_F(GameManagerTest, OfflineIncomeIsScheduledFromSixtySecondsAway) {
     gm = Restart();
     EXPECT_TRUE(engine->IsInvoking(gm, "OffLineReward"));
     int granted = -1;
-    gm->OpenOffLineReward.Subscribe([&](int gold) { granted = gold; });
+    auto sub1 = gm->OpenOffLineReward.Subscribe([&](int gold) { granted = gold; });
     const int before = LevelManager::instance->currency->currentCurrency;
     RunSeconds(1.1);
     // City level 1: 60 s x 4 x 0.08 = 19.2 coins.

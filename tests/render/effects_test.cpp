@@ -106,7 +106,8 @@ TEST_F(EffectsTest, AnimatorFollowsTriggersBoolsAndExitTimes) {
     auto* anim = e->AddComponent<Animator>();
     anim->controller = DoorController();
     std::vector<std::string> events;
-    anim->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
+    auto sub1 =
+        anim->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
     RunFrames(2);
     EXPECT_EQ(anim->currentStateName(), "Idle");
     anim->SetBool("locked", true);
@@ -140,7 +141,8 @@ TEST_F(EffectsTest, AnimationPlayerPlaysNamedClipsToTheirEnd) {
     player->playAutomatically = false;
     player->AddClip(show);
     std::vector<std::string> events;
-    player->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
+    auto sub2 =
+        player->onAnimationEvent.Subscribe([&](const std::string& n) { events.push_back(n); });
     EXPECT_FALSE(player->Play("Hide"));
     EXPECT_TRUE(player->Play("Show"));
     EXPECT_TRUE(player->IsPlaying("Show"));

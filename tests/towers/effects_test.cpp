@@ -60,7 +60,7 @@ TEST_F(EffectsTest, StackedSlowsKeepTheStrongestAndEndTogether) {
 TEST_F(EffectsTest, PoisonTicksEveryIntervalUntilItsDurationEnds) {
     WalkingAgent* a = MakeAgent();
     std::vector<double> ticks;
-    a->hit.Subscribe([&](Core::Health::HitInfo) { ticks.push_back(engine->time()); });
+    auto sub1 = a->hit.Subscribe([&](Core::Health::HitInfo) { ticks.push_back(engine->time()); });
     GetOrAddEffect<AgentPoisoning>(a->entity())->Initialize(7, 0, 3, 1, nullptr, nullptr, {}, 1);
     RunSeconds(4.0);
     ASSERT_EQ(ticks.size(), 3u);

@@ -87,7 +87,7 @@ protected:
 TEST_F(WeaponsTest, NearestTargetIsChosenAndAtEqualDistanceTheLaterArrival) {
     Targetter* range = Range({0, 0, 0}, 10);
     std::vector<Targetable*> acquired;
-    range->acquiredTarget.Subscribe([&](Targetable* t) { acquired.push_back(t); });
+    auto sub1 = range->acquiredTarget.Subscribe([&](Targetable* t) { acquired.push_back(t); });
     Targetable* first = Agent("first", {3, 0, 0});
     Agent("far", {0, 0, 6});
     Targetable* later = Agent("later", {-3, 0, 0});
@@ -115,7 +115,7 @@ TEST_F(WeaponsTest, ADeadTargetIsDroppedByTheNextSearchAndNeverChosen) {
 TEST_F(WeaponsTest, LosingTheCurrentTargetRaisesLostTargetOnceThenTheNextIsPicked) {
     Targetter* range = Range({0, 0, 0}, 10);
     int lost = 0;
-    range->lostTarget.Subscribe([&] { ++lost; });
+    auto sub2 = range->lostTarget.Subscribe([&] { ++lost; });
     Targetable* nearest = Agent("nearest", {1, 0, 0});
     Targetable* next = Agent("next", {4, 0, 0});
     RunFrames(3);
@@ -329,7 +329,7 @@ TEST_F(WeaponsTest, AnInvalidDamagerSkipsOnlyTheMainHit) {
     d->alignment = &towers;
     int reported = 0;
     glm::vec3 where(0.0f);
-    d->hasDamaged.Subscribe([&](glm::vec3 p) {
+    auto sub3 = d->hasDamaged.Subscribe([&](glm::vec3 p) {
         ++reported;
         where = p;
     });
@@ -364,7 +364,7 @@ TEST_F(WeaponsTest, HitscanWhoseTargetWasDestroyedOnlyGoesBackToItsPool) {
     Targetable* dead = Agent("dead", {4, 0, 0});
     dead->configuration.SetHealth(0);
     int deadHits = 0;
-    dead->hit.Subscribe([&](Core::Health::HitInfo) { ++deadHits; });
+    auto sub4 = dead->hit.Subscribe([&](Core::Health::HitInfo) { ++deadHits; });
     RunFrames(1);
 
     Entity* a = Core::Utilities::Poolable::TryGetPoolable(shot);
@@ -495,7 +495,7 @@ TEST_F(WeaponsTest, EachLauncherKindKillsAnAgentInRangeWithTheProfilesDamage) {
 
         Targetable* agent = Agent("agent", {6, 0.5f, 0}, 100);
         int deaths = 0;
-        agent->died.Subscribe([&](Core::Health::DamageableBehaviour*) { ++deaths; });
+        auto sub5 = agent->died.Subscribe([&](Core::Health::DamageableBehaviour*) { ++deaths; });
         RunSeconds(6.0);
         EXPECT_EQ(deaths, 1);
         EXPECT_EQ(agent->configuration.currentHealth, 0);

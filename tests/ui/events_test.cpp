@@ -33,7 +33,7 @@ TEST_F(EventsTest, ClickingAButtonByPositionRaisesOnClickOnce) {
     e->AddComponent<Image>();
     auto* button = e->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.Subscribe([&] { ++clicks; });
+    auto sub1 = button->onClick.Subscribe([&] { ++clicks; });
 
     Click(Px(200, 150));
     EXPECT_EQ(clicks, 1);
@@ -118,7 +118,7 @@ TEST_F(EventsTest, SliderFollowsThePointerAndToggleGroupKeepsOneOn) {
     slider->maxValue = 10;
     slider->wholeNumbers = true;
     float last = -1;
-    slider->onValueChanged.Subscribe([&](float v) { last = v; });
+    auto sub2 = slider->onValueChanged.Subscribe([&](float v) { last = v; });
     Click(Px(100 + 400 * 0.26f, 120));
     EXPECT_EQ(slider->value(), 3.0f);
     EXPECT_EQ(last, 3.0f);

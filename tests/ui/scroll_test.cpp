@@ -22,7 +22,7 @@ protected:
         Entity* b = UiBuild::Rect(*c, "item", {0.5f, 0}, {0, 50}, {300, 100});
         b->AddComponent<Image>();
         button = b->AddComponent<Button>();
-        button->onClick.Subscribe([this] { ++clicks; });
+        clickSub = button->onClick.Subscribe([this] { ++clicks; });
         RunFrames(1);
     }
     void Drag(glm::vec2 from, glm::vec2 to) {
@@ -33,6 +33,7 @@ protected:
     ScrollView* scroll = nullptr;
     Button* button = nullptr;
     int clicks = 0;
+    engine::Subscription clickSub;
 };
 
 TEST_F(ScrollTest, ClampsItsContentAndNormalisedPosition) {

@@ -1,0 +1,72 @@
+#include "content/LevelCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "input/CameraRig.h"
+#include "input/InputController.h"
+#include "input/InputScheme.h"
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+
+namespace content {
+
+namespace {
+// The phone's portrait shape the zoom distances are chosen for.
+constexpr float kFieldOfView = 50.0f;
+constexpr float kAspect = 540.0f / 960.0f;
+constexpr float kFarPitch = 60.0f;   // degrees below the horizon at the furthest zoom
+constexpr float kNearPitch = 42.0f;  // and at the nearest
+}  // namespace
+
+engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {
+    engine::Engine& eng = engine::Engine::instance();
+    auto* controller = eng.CreateEntity("InputController")->AddComponent<Core::Input::InputController>();
+    // A mouse click wobbles a pixel or two; it is still a click.
+    controller->dragThresholdMouse = 4;
+    // One notch of the wheel arrives as a tenth: three units of zoom each.
+    controller->mouseWheelSensitivity = 30;
+
+    const glm::vec2 centre = (mapMin + mapMax) * 0.5f;
+    const glm::vec2 size = mapMax - mapMin;
+    // Furthest zoom shows the whole width of the map across the narrow side of the screen.
+    const float halfWidthTan = std::tan(glm::radians(kFieldOfView) * 0.5f) * kAspect;
+    const float furthest = std::max(30.0f, size.x * 0.5f / halfWidthTan * 1.1f);
+
+    engine::Entity* e = eng.CreateEntity("GameCamera");
+    const float pitch = glm::radians(kFarPitch);
+    const glm::vec3 look(centre.x, 0, centre.y);
+    e->transform().SetPosition(look + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * furthest);
+    e->transform().LookAt(look);
+    auto* camera = e->AddComponent<engine::Camera>();
+    camera->fieldOfView = kFieldOfView;
+    camera->farClipPlane = 2000.0f;
+
+    // The pitch at the nearest zoom, as the forward direction of an entity of its own (a
+    // child would turn with the camera).
+    engine::Entity* zoomed = eng.CreateEntity("ZoomedCamAngle");
+    const float near = glm::radians(kNearPitch);
+    zoomed->transform().LookAt(glm::vec3(0, -std::sin(near), std::cos(near)));
+
+    auto* rig = e->AddComponent<Core::Camera::CameraRig>();
+    rig->lookDampFactor = 0.12f;
+    rig->movementDampFactor = 0.15f;
+    rig->furthestZoom = furthest;
+    rig->nearestZoom = furthest * 0.35f;
+    rig->maxZoom = furthest * 1.5f;
+    rig->zoomedCamAngle = &zoomed->transform();
+    rig->mapSize = {mapMin.x, mapMin.y, size.x, size.y};
+    auto* initial = e->AddComponent<Core::Camera::CameraInitialState>();
+    initial->startZoomMode = Core::Camera::CameraInitialState::StartZoomMode::FurthestZoom;
+    engine::Entity* lookAt = eng.CreateEntity("InitialLookAt");
+    lookAt->transform().SetPosition(look);
+    initial->initialLookAt = &lookAt->transform();
+
+    // Touch first: it is the default scheme, and the switcher takes them in this order.
+    e->AddComponent<Core::Input::TouchInput>()->cameraRig = rig;
+    e->AddComponent<Core::Input::KeyboardMouseInput>()->cameraRig = rig;
+    e->AddComponent<Core::Input::InputSchemeSwitcher>();
+    return e;
+}
+
+}  // namespace content

@@ -1,0 +1,15 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/core/entity.h"
+
+namespace content {
+
+// The level's camera entity: the camera with its rig and starting state, the input schemes
+// and their switcher. The build-flow controller joins it (its pointer rays come from this
+// camera). The input controller goes on an entity of its own, created first, so that the
+// schemes find it when they switch on. `mapMin` / `mapMax` are the x, z corners of the
+// region the view must stay within.
+engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax);
+
+}  // namespace content
