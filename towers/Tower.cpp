@@ -82,10 +82,9 @@ void Tower::Initialize(IPlacementArea* targetArea, Core::Utilities::IntVector2 d
     SetLevel(level);
     RefreshDamage();
 
-    if (LevelManager::instanceExists() && !m_ListeningToLevel) {
-        LevelManager::instance->levelStateChanged.Subscribe(this, &Tower::OnLevelStateChanged);
-        m_ListeningToLevel = true;
-    }
+    if (LevelManager::instanceExists() && !m_LevelStateSub.Connected())
+        m_LevelStateSub =
+            LevelManager::instance->levelStateChanged.Subscribe(this, &Tower::OnLevelStateChanged);
 
     if (profile) profile->AddTower(this);
 
@@ -287,9 +286,7 @@ void Tower::PutDown() {
 }
 
 void Tower::OnDestroy() {
-    if (m_ListeningToLevel && LevelManager::instanceExists())
-        LevelManager::instance->levelStateChanged.Unsubscribe(this, &Tower::OnLevelStateChanged);
-    m_ListeningToLevel = false;
+    m_LevelStateSub.Reset();
     Targetable::OnDestroy();
 }
 

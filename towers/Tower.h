@@ -114,7 +114,7 @@ private:
     float m_AuthoredCritMultiple = 1.15f;
     bool m_AuthoredCaptured = false;
     bool m_Removed = false;
-    bool m_ListeningToLevel = false;
+    engine::Subscription m_LevelStateSub;
 };
 
 }  // namespace TowerDefense::Towers

@@ -32,7 +32,7 @@ public:
     const engine::Template* buildEffectTemplate = nullptr;
     const TowerLevelData* levelData = nullptr;
     engine::Ref<Tower> m_ParentTower;
-    int mask = engine::kAllLayers;
+    int mask = -1;  // all layers
 
     // Filled on first read by a search of the level entity and its descendants.
     const std::vector<engine::Ref<Affectors::Affector>>& Affectors();

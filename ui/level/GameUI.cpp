@@ -51,17 +51,20 @@ void GameUI::OnCreate() {
 }
 
 void GameUI::OnActivate() {
-    if (LevelManager::instanceExists() && LevelManager::instance->currency &&
-        !m_CurrencyOwner.get()) {
-        LevelManager::instance->currency->currencyChanged.Subscribe(this, &GameUI::OnCurrencyChanged);
-        m_CurrencyOwner = LevelManager::instance.get();
-    }
+    ListenToPurse();
+}
+
+// The purse may be made after the build flow comes alive (the level's creation makes it), so
+// every entry into a build state checks again.
+void GameUI::ListenToPurse() {
+    if (m_CurrencySub.Connected()) return;
+    if (LevelManager::instanceExists() && LevelManager::instance->currency)
+        m_CurrencySub = LevelManager::instance->currency->currencyChanged.Subscribe(
+            this, &GameUI::OnCurrencyChanged);
 }
 
 void GameUI::OnDeactivate() {
-    if (LevelManager* owner = m_CurrencyOwner.get(); owner && owner->currency)
-        owner->currency->currencyChanged.Unsubscribe(this, &GameUI::OnCurrencyChanged);
-    m_CurrencyOwner.Reset();
+    m_CurrencySub.Reset();
 }
 
 void GameUI::OnDestroy() {
@@ -169,6 +172,7 @@ void GameUI::SetToBuildMode(Tower* towerToBuild) {
     if (Towers::TowerPlacementGhost* old = m_CurrentTower.get())
         engine::Engine::instance().Destroy(&old->entity());
     m_CurrentTower.Reset();
+    ListenToPurse();
     SetUpGhostTower(towerToBuild);
     SetState(State::Building);
 }
@@ -179,6 +183,7 @@ void GameUI::SetToDragMode(Tower* towerToBuild) {
     if (Towers::TowerPlacementGhost* old = m_CurrentTower.get())
         engine::Engine::instance().Destroy(&old->entity());
     m_CurrentTower.Reset();
+    ListenToPurse();
     SetUpGhostTower(towerToBuild);
     SetState(State::BuildingWithDrag);
 }
@@ -558,14 +563,14 @@ void GameUI::SelectTower(Tower* tower) {
         throw InvalidOperationException("Trying to select whilst not in a normal state");
     DeselectTower();
     currentSelectedTower = tower;
-    if (tower) tower->removed.Subscribe(this, &GameUI::OnTowerDied);
+    if (tower) m_SelectedRemovedSub = tower->removed.Subscribe(this, &GameUI::OnTowerDied);
     selectionChanged.Raise(tower);
 }
 
 void GameUI::DeselectTower() {
     if (m_State != State::Normal && m_State != State::Moveing)
         throw InvalidOperationException("Trying to deselect tower whilst not in Normal state");
-    if (Tower* tower = currentSelectedTower.get()) tower->removed.UnsubscribeAll(this);
+    m_SelectedRemovedSub.Reset();
     currentSelectedTower.Reset();
     selectionChanged.Raise(nullptr);
 }

@@ -147,6 +147,7 @@ public:
 
 private:
     void ScanPlacementAreas();
+    void ListenToPurse();
     void OnCurrencyChanged();
     void OnTowerDied(Core::Health::DamageableBehaviour* tower);
     // Ends a carry that a build operation completed: the ghost goes, the state is Normal.
@@ -160,7 +161,8 @@ private:
 
     State m_State = State::Normal;
     std::optional<engine::PauseToken> m_Pause;
-    engine::Ref<Level::LevelManager> m_CurrencyOwner;  // whose purse we listen to
+    engine::Subscription m_CurrencySub;
+    engine::Subscription m_SelectedRemovedSub;
 };
 
 }  // namespace TowerDefense::UI
