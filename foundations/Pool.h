@@ -13,9 +13,16 @@ namespace Core::Utilities {
 
 namespace detail {
 template <typename T>
+struct IsRef : std::false_type {};
+template <typename T>
+struct IsRef<engine::Ref<T>> : std::true_type {};
+
+template <typename T>
 std::string Describe(const T& item) {
     using P = std::remove_pointer_t<T>;
-    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<engine::Object, P>) {
+    if constexpr (IsRef<T>::value) {
+        return item ? item->name : std::string("null");
+    } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<engine::Object, P>) {
         return item ? item->name : std::string("null");
     } else if constexpr (requires(std::ostream & o) { o << item; }) {
         std::ostringstream s;
@@ -25,10 +32,21 @@ std::string Describe(const T& item) {
         return "item";
     }
 }
+
+// Whether an engine item is still there to hand out: a copy whose destruction is already
+// requested would vanish at the end of the frame under whoever took it.
+inline bool Doomed(const engine::Object& o) {
+    return o.IsDestroyRequested();
+}
+inline bool Doomed(const engine::Component& c) {
+    return c.IsDestroyRequested() || c.entity().IsDestroyRequested();
+}
 }  // namespace detail
 
 // Reusable items: idle ones wait in m_Available (last in, first out); m_All holds every item
-// the pool ever made. Grows one item at a time and never shrinks.
+// the pool made that still exists. Grows one item at a time and never shrinks by itself.
+// Engine items are held as engine::Ref, so an item destroyed behind the pool's back reads null
+// and is dropped instead of being handed out or walked.
 template <typename T>
 class Pool {
 public:
@@ -50,6 +68,12 @@ public:
 
     virtual T Get() { return Get(m_Reset); }
     virtual T Get(const Reset& resetOverride) {
+        Prune();
+        if constexpr (detail::IsRef<T>::value) {
+            // A doomed idle copy stays out of m_Available; it leaves m_All when it is gone.
+            while (!m_Available.empty() && detail::Doomed(*m_Available.back()))
+                m_Available.pop_back();
+        }
         if (m_Available.empty()) Grow(1);
         if (m_Available.empty()) throw InvalidOperationException("Failed to grow pool");
         T item = m_Available.back();
@@ -58,9 +82,14 @@ public:
         return item;
     }
     virtual bool Contains(const T& pooledItem) const {
+        if constexpr (detail::IsRef<T>::value) {
+            // Every dead reference reads null: a dead item is in no pool.
+            if (!pooledItem) return false;
+        }
         return std::find(m_All.begin(), m_All.end(), pooledItem) != m_All.end();
     }
     virtual void Return(T pooledItem) {
+        Prune();
         if (Contains(pooledItem) &&
             std::find(m_Available.begin(), m_Available.end(), pooledItem) == m_Available.end()) {
             ReturnToPoolInternal(pooledItem);
@@ -73,14 +102,20 @@ public:
     virtual void ReturnAll() { ReturnAll(nullptr); }
     virtual void ReturnAll(const Reset& preReturn) {
         // Items in use are those of m_All not idle; the list changes while returning.
+        Prune();
         std::vector<T> inUse;
         for (const T& item : m_All)
             if (std::find(m_Available.begin(), m_Available.end(), item) == m_Available.end())
                 inUse.push_back(item);
         for (T& item : inUse) {
             if (preReturn) preReturn(item);
+            if constexpr (detail::IsRef<T>::value) {
+                // The hook may have destroyed it outright.
+                if (!item) continue;
+            }
             ReturnToPoolInternal(item);
         }
+        Prune();
     }
     // Drops an item that no longer exists (destroyed rather than returned), so the pool never
     // hands out or walks a dangling item.
@@ -94,16 +129,30 @@ public:
 
     virtual std::string ToString() const { return "Pool"; }
 
-    const std::vector<T>& available() const { return m_Available; }
-    const std::vector<T>& all() const { return m_All; }
+    const std::vector<T>& available() const {
+        Prune();
+        return m_Available;
+    }
+    const std::vector<T>& all() const {
+        Prune();
+        return m_All;
+    }
 
     static T DummyFactory() { return T{}; }
 
 protected:
+    // Drops items that no longer exist (an idle copy destroyed while inactive never ran the
+    // hook that would have told the pool).
+    void Prune() const {
+        if constexpr (detail::IsRef<T>::value) {
+            std::erase_if(m_All, [](const T& item) { return !item; });
+            std::erase_if(m_Available, [](const T& item) { return !item; });
+        }
+    }
     virtual void ReturnToPoolInternal(T element) { m_Available.push_back(element); }
     virtual T AddNewElement() {
         T item = m_Factory();
-        if constexpr (std::is_pointer_v<T>) {
+        if constexpr (std::is_pointer_v<T> || detail::IsRef<T>::value) {
             // A factory that yields nothing leaves the pool as it was ("Failed to grow pool").
             if (!item) return item;
         }
@@ -114,30 +163,32 @@ protected:
 
     Factory m_Factory;
     Reset m_Reset;
-    std::vector<T> m_Available;
-    std::vector<T> m_All;
+    // Mutable so that reading the lists can drop what no longer exists.
+    mutable std::vector<T> m_Available;
+    mutable std::vector<T> m_All;
 };
 
 // Items are components: taken ones are activated, returned and new ones deactivated.
 template <typename T>
-class ComponentPool : public Pool<T*> {
+class ComponentPool : public Pool<engine::Ref<T>> {
 public:
-    using Base = Pool<T*>;
+    using Base = Pool<engine::Ref<T>>;
     using Base::Base;
-    T* Get(const typename Base::Reset& resetOverride) override {
-        T* item = Base::Get(resetOverride);
-        item->entity().SetActive(true);
+    engine::Ref<T> Get(const typename Base::Reset& resetOverride) override {
+        engine::Ref<T> item = Base::Get(resetOverride);
+        // The reset hook may have destroyed it outright.
+        if (item) item->entity().SetActive(true);
         return item;
     }
     using Base::Get;
 
 protected:
-    void ReturnToPoolInternal(T* element) override {
+    void ReturnToPoolInternal(engine::Ref<T> element) override {
         element->entity().SetActive(false);
         Base::ReturnToPoolInternal(element);
     }
-    T* AddNewElement() override {
-        T* item = Base::AddNewElement();
+    engine::Ref<T> AddNewElement() override {
+        engine::Ref<T> item = Base::AddNewElement();
         if (item) item->entity().SetActive(false);
         return item;
     }
@@ -157,7 +208,7 @@ public:
         : Base(&Base::DummyFactory, std::move(reset), 0) {
         m_Initialize = std::move(initialize);
         m_Template = templateComponent;
-        this->m_Factory = [this]() -> T* {
+        this->m_Factory = [this]() -> engine::Ref<T> {
             T* copy = engine::Engine::instance().Instantiate(m_Template);
             if (copy && m_Initialize) m_Initialize(copy);
             return copy;
@@ -170,24 +221,24 @@ public:
 };
 
 // Items are whole entities.
-class EntityPool : public Pool<engine::Entity*> {
+class EntityPool : public Pool<engine::Ref<engine::Entity>> {
 public:
-    using Base = Pool<engine::Entity*>;
+    using Base = Pool<engine::Ref<engine::Entity>>;
     using Base::Base;
-    engine::Entity* Get(const Reset& resetOverride) override {
-        engine::Entity* item = Base::Get(resetOverride);
-        item->SetActive(true);
+    engine::Ref<engine::Entity> Get(const Reset& resetOverride) override {
+        engine::Ref<engine::Entity> item = Base::Get(resetOverride);
+        if (item) item->SetActive(true);
         return item;
     }
     using Base::Get;
 
 protected:
-    void ReturnToPoolInternal(engine::Entity* element) override {
+    void ReturnToPoolInternal(engine::Ref<engine::Entity> element) override {
         element->SetActive(false);
         Base::ReturnToPoolInternal(element);
     }
-    engine::Entity* AddNewElement() override {
-        engine::Entity* item = Base::AddNewElement();
+    engine::Ref<engine::Entity> AddNewElement() override {
+        engine::Ref<engine::Entity> item = Base::AddNewElement();
         if (item) item->SetActive(false);
         return item;
     }
@@ -201,7 +252,7 @@ public:
         : EntityPool(&EntityPool::DummyFactory, std::move(reset), 0) {
         m_Initialize = std::move(initialize);
         m_Template = templateEntity;
-        m_Factory = [this]() -> engine::Entity* {
+        m_Factory = [this]() -> engine::Ref<engine::Entity> {
             engine::Entity* copy = engine::Engine::instance().Instantiate(*m_Template);
             if (copy && m_Initialize) m_Initialize(copy);
             return copy;

@@ -9,6 +9,14 @@ void PoolManager::OnBeforeFirstTick() {
     }
 }
 
+void PoolManager::OnDestroy() {
+    Singleton<PoolManager>::OnDestroy();
+    if (!m_Pools) return;
+    for (auto& [proto, pool] : *m_Pools)
+        for (const engine::Ref<Poolable>& item : pool->all())
+            if (item && item->pool == pool.get()) item->pool = nullptr;
+}
+
 AutoComponentTemplatePool<Poolable>* PoolManager::CreatePool(const Poolable* poolableTemplate) {
     auto pool = std::make_unique<AutoComponentTemplatePool<Poolable>>(
         poolableTemplate, [this](Poolable* p) { Initialize(p); }, nullptr,
@@ -29,7 +37,7 @@ AutoComponentTemplatePool<Poolable>* PoolManager::GetAutoComponentTemplatePool(
 
 Poolable* PoolManager::GetPoolable(const Poolable* poolableTemplate) {
     AutoComponentTemplatePool<Poolable>* pool = GetAutoComponentTemplatePool(poolableTemplate);
-    Poolable* item = pool->Get();
+    Poolable* item = pool->Get().get();
     item->pool = pool;
     return item;
 }
@@ -48,6 +56,11 @@ void Poolable::OnDestroy() {
 }
 
 void Poolable::Repool() {
+    if (!pool) {
+        // Its pool is gone (or it never had one): nothing will hand it out again.
+        engine::Destroy(&entity());
+        return;
+    }
     if (PoolManager::instanceExists())
         transform().SetParent(&PoolManager::instance->transform(), false);
     pool->Return(this);

@@ -16,6 +16,8 @@ public:
     std::vector<const Poolable*> poolables;
 
     void OnBeforeFirstTick() override;
+    // Copies can outlive their pools (moved out of the pool manager's tree): they forget them.
+    void OnDestroy() override;
     Poolable* GetPoolable(const Poolable* poolableTemplate);
     AutoComponentTemplatePool<Poolable>* GetAutoComponentTemplatePool(
         const Poolable* poolableTemplate);

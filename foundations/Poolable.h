@@ -8,7 +8,8 @@ namespace Core::Utilities {
 class Poolable : public engine::Component {
 public:
     int initialPoolCapacity = 10;
-    Pool<Poolable*>* pool = nullptr;
+    // The pool this copy came from; its pool manager clears it when the pools go first.
+    Pool<engine::Ref<Poolable>>* pool = nullptr;
 
     virtual void Repool();
     // A copy destroyed outright leaves its pool.

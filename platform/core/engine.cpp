@@ -103,8 +103,7 @@ void Engine::RunFrame() {
     m_EndShownFrame = false;
     for (int k = 0; k < m_GameSpeed; ++k) {
         // A pause taken inside this shown frame ends it; so does a RunSeconds target.
-        if (k > 0 && (m_EndShownFrame || paused() ||
-                      (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
+        if (k > 0 && (m_EndShownFrame || paused() || (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
             break;
         RunGameFrame(unscaled, k == 0);
     }
@@ -113,6 +112,20 @@ void Engine::RunFrame() {
     m_InFrame = false;
 }
 
+// One game frame, in the order the code below runs:
+//   1. poll input (each system)
+//   2. fixed physics steps in scaled time, bounded per frame: physics-step hooks, then each
+//      system's step (the physics world simulates and reports triggers and contacts)
+//   3. before-first-tick hooks of components that became active since the last frame
+//      (creation and activation hooks run at once, when an entity becomes active)
+//   4. frame ticks
+//   5. delayed calls that are due
+//   6. navigation update
+//   7. presentation: tweens, animators, particles
+//   8. late ticks
+//   9. deferred destruction (deactivate and destroy hooks, then the memory)
+//  10. scene loads and activation
+// Rendering follows in RunFrame, once per shown frame, after its game frames.
 void Engine::RunGameFrame(float unscaled, bool first) {
     // Systems are walked by index: a phase may create an engine service (a new system).
     // Real time passes once per shown frame, so only its first game frame sees it.
@@ -428,17 +441,8 @@ void Engine::DestroyNow(Object* object) {
     }
     if (auto* c = dynamic_cast<Component*>(object)) {
         Entity& owner = c->entity();
-        if (c->m_Active) {
-            c->m_Active = false;
-            UnregisterHooks(*c);
-            c->OnDeactivate();
-        }
-        CancelInvoke(c);
-        if (c->m_Created && !c->m_Destroyed) {
-            c->m_Destroyed = true;
-            c->OnDestroy();
-        }
-        c->m_Destroyed = true;
+        c->Deactivate();
+        c->RunDestroy();
         auto& comps = owner.m_Components;
         for (auto it = comps.begin(); it != comps.end(); ++it) {
             if (it->get() == c) {

@@ -21,17 +21,45 @@ void Component::SetEnabled(bool enabled) {
     if (m_Enabled == enabled) return;
     m_Enabled = enabled;
     if (!m_Entity || !m_Entity->activeInHierarchy() || m_Destroyed) return;
-    Engine& engine = Engine::instance();
-    if (enabled && !m_Active && m_Created) {
-        m_Active = true;
-        engine.RegisterHooks(*this);
-        if (!m_Started) engine.QueueStart(*this);
-        OnActivate();
-    } else if (!enabled && m_Active) {
-        m_Active = false;
-        engine.UnregisterHooks(*this);
-        OnDeactivate();
+    if (enabled) {
+        if (m_Created) Activate(true);
+    } else {
+        Deactivate();
     }
+}
+
+bool Component::EnsureCreated() {
+    if (m_Created || m_Destroyed) return false;
+    m_Created = true;
+    OnCreate();
+    return true;
+}
+
+bool Component::Activate(bool queueStart) {
+    if (m_Active || m_Destroyed || !m_Enabled || !m_Entity || !m_Entity->activeInHierarchy())
+        return false;
+    m_Active = true;
+    Engine& engine = Engine::instance();
+    engine.RegisterHooks(*this);
+    if (queueStart && !m_Started) engine.QueueStart(*this);
+    OnActivate();
+    return true;
+}
+
+bool Component::Deactivate() {
+    if (!m_Active) return false;
+    m_Active = false;
+    Engine::instance().UnregisterHooks(*this);
+    OnDeactivate();
+    return true;
+}
+
+bool Component::RunDestroy() {
+    Engine::instance().CancelInvoke(this);
+    const bool run = m_Created && !m_Destroyed;
+    m_Destroyed = true;
+    if (run) OnDestroy();
+    return run;
 }
 
 // ---------------------------------------------------------------- Transform
@@ -254,33 +282,17 @@ void Entity::RefreshActive() {
 }
 
 void Entity::SetHierarchyActive(bool active) {
-    Engine& engine = Engine::instance();
     m_ActiveInHierarchy = active;
     if (active) {
         // Hooks may add components or change this entity's state: re-check on every step.
         for (size_t i = 0; i < m_Components.size() && m_ActiveInHierarchy; ++i) {
             Component* c = m_Components[i].get();
-            if (c->m_Destroyed) continue;
-            if (!c->m_Created) {
-                c->m_Created = true;
-                c->OnCreate();
-            }
-            if (m_ActiveInHierarchy && c->m_Enabled && !c->m_Active && !c->m_Destroyed) {
-                c->m_Active = true;
-                engine.RegisterHooks(*c);
-                if (!c->m_Started) engine.QueueStart(*c);
-                c->OnActivate();
-            }
+            c->EnsureCreated();
+            c->Activate(true);
         }
     } else {
-        for (size_t i = 0; i < m_Components.size() && !m_ActiveInHierarchy; ++i) {
-            Component* c = m_Components[i].get();
-            if (c->m_Active) {
-                c->m_Active = false;
-                engine.UnregisterHooks(*c);
-                c->OnDeactivate();
-            }
-        }
+        for (size_t i = 0; i < m_Components.size() && !m_ActiveInHierarchy; ++i)
+            m_Components[i]->Deactivate();
     }
     if (m_ActiveInHierarchy != active) return;  // a hook flipped it back; that call did the rest
     for (size_t i = 0; i < m_Children.size(); ++i) m_Children[i]->RefreshActive();
@@ -292,30 +304,14 @@ void Entity::Attach(std::unique_ptr<Component> c) {
     raw->name = name;
     m_Components.push_back(std::move(c));
     if (m_ActiveInHierarchy) {
-        raw->m_Created = true;
-        raw->OnCreate();
-        if (m_ActiveInHierarchy && raw->m_Enabled && !raw->m_Active && !raw->m_Destroyed) {
-            Engine& engine = Engine::instance();
-            raw->m_Active = true;
-            engine.RegisterHooks(*raw);
-            engine.QueueStart(*raw);
-            raw->OnActivate();
-        }
+        raw->EnsureCreated();
+        raw->Activate(true);
     }
 }
 
 void Entity::RunDestroyHooks() {
-    Engine& engine = Engine::instance();
     m_HooksDone = true;
-    for (size_t i = 0; i < m_Components.size(); ++i) {
-        Component* c = m_Components[i].get();
-        engine.CancelInvoke(c);
-        if (c->m_Created && !c->m_Destroyed) {
-            c->m_Destroyed = true;
-            c->OnDestroy();
-        }
-        c->m_Destroyed = true;
-    }
+    for (size_t i = 0; i < m_Components.size(); ++i) m_Components[i]->RunDestroy();
     for (size_t i = 0; i < m_Children.size(); ++i) m_Children[i]->RunDestroyHooks();
 }
 

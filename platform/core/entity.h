@@ -66,6 +66,14 @@ public:
 private:
     friend class Entity;
     friend class Engine;
+    // Each lifecycle transition, written once: every path (entity activation, enabling, adding
+    // to an active entity, destroying) goes through these. Each runs its hook at most once per
+    // transition and reports whether it did.
+    bool EnsureCreated();
+    bool Activate(bool queueStart);
+    bool Deactivate();
+    bool RunDestroy();
+
     Entity* m_Entity = nullptr;
     bool m_Enabled = true;
     bool m_Created = false;

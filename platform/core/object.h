@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -70,7 +71,9 @@ private:
     static inline int s_NextInstanceId = 1;
 };
 
-// A weak reference: reads as null once its target is destroyed.
+// A weak reference: reads as null once its target is destroyed. It never turns into a raw
+// pointer by itself: a raw pointer outlives its check, so code that needs one for a moment
+// says so with get().
 template <typename T>
 class Ref {
 public:
@@ -97,10 +100,19 @@ public:
         if (!m_Ptr) return nullptr;
         return ObjectTable::Resolve(m_Slot, m_Generation) ? m_Ptr : nullptr;
     }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through a dead reference is a bug in the caller; debug builds stop at it
+    // instead of running on into whatever the null pointer hits.
+    T* operator->() const {
+        T* target = get();
+        assert(target && "engine::Ref: access through a null or dead reference");
+        return target;
+    }
+    T& operator*() const {
+        T* target = get();
+        assert(target && "engine::Ref: access through a null or dead reference");
+        return *target;
+    }
     explicit operator bool() const { return get() != nullptr; }
-    operator T*() const { return get(); }
     // Whether the reference was ever set (even if its target is gone now).
     bool wasSet() const { return m_Ptr != nullptr; }
 
@@ -117,6 +129,12 @@ bool operator==(const Ref<T>& a, const Ref<U>& b) {
 template <typename T>
 bool operator==(const Ref<T>& a, std::nullptr_t) {
     return a.get() == nullptr;
+}
+// Whether the reference currently points at this object (a dead reference matches only null).
+template <typename T, typename U>
+    requires requires(T* t, U* u) { t == u; }
+bool operator==(const Ref<T>& a, U* b) {
+    return a.get() == b;
 }
 
 }  // namespace engine

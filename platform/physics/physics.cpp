@@ -897,20 +897,21 @@ struct PhysicsWorld::Impl {
 
     enum class TriggerKind { Enter, Exit };
 
-    static void SendTrigger(Entity& receiver, Collider& other, TriggerKind kind) {
+    // Handlers may destroy either side: both are reached through references only, so the
+    // first handler that does ends the delivery.
+    static void SendTrigger(Entity& receiver, Collider& otherCollider, TriggerKind kind) {
         const Ref<Entity> entity(&receiver);
-        const Ref<Collider> otherRef(&other);
+        const Ref<Collider> other(&otherCollider);
         for (size_t i = 0;; ++i) {
-            Entity* e = entity.get();
-            if (!e || !otherRef) return;
-            const auto& comps = e->components();
+            if (!entity || !other) return;
+            const auto& comps = entity->components();
             if (i >= comps.size()) return;
             Component* c = comps[i].get();
             if (!c->isActiveAndEnabled()) continue;
             if (kind == TriggerKind::Enter) {
-                c->OnTriggerEnter(other);
+                c->OnTriggerEnter(*other);
             } else {
-                c->OnTriggerExit(other);
+                c->OnTriggerExit(*other);
             }
         }
     }
@@ -949,11 +950,12 @@ struct PhysicsWorld::Impl {
         const Ref<Collider> a(c.thisCollider), b(c.collider);
         c.contactCount = p.count;
         for (int i = 0; i < p.count; ++i) c.contacts[i] = p.points[i];
-        SendContact(c.thisCollider->entity(), c);
+        SendContact(a->entity(), c);
         if (!a || !b) return;
-        std::swap(c.thisCollider, c.collider);
+        c.thisCollider = b.get();
+        c.collider = a.get();
         for (int i = 0; i < p.count; ++i) c.contacts[i].normal = -c.contacts[i].normal;
-        SendContact(c.thisCollider->entity(), c);
+        SendContact(b->entity(), c);
     }
 
     void Deliver() {

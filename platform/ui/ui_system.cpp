@@ -5,6 +5,8 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/widgets.h"
 
 namespace engine {
 
@@ -93,6 +95,8 @@ void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, f
         interactable = interactable && g->interactable;
         blocks = blocks && g->blocksPointer;
     }
+    const LayoutGroup* group = e.GetComponent<LayoutGroup>();
+    if (group) group->FitSize(rect);
     const glm::vec2 parentSize = parent->m_Rect.size();
     const glm::vec2 amin = rect.anchorMin * parentSize;
     const glm::vec2 amax = rect.anchorMax * parentSize;
@@ -111,6 +115,7 @@ void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, f
     rect.m_Clip = clip;
 
     PushGraphics(e, &rect, canvasIndex);
+    if (group) group->Arrange(rect);
 
     bool childClip = hasClip;
     UiBox childBox = clip;
@@ -310,6 +315,36 @@ void UiSystem::PollInput() {
     }
     std::erase_if(m_Pointers,
                   [](const PointerState& p) { return !p.seen && !p.down && p.id >= 0; });
+    Navigate();
+}
+
+Selectable* UiSystem::selected() const {
+    Selectable* s = m_Selected.get();
+    return s && s->isActiveAndEnabled() ? s : nullptr;
+}
+
+void UiSystem::SetSelected(Selectable* selectable) {
+    Selectable* old = m_Selected.get();
+    if (old == selectable) return;
+    m_Selected.Reset(selectable);
+    if (old) old->onDeselect.Raise();
+    if (selectable && m_Selected.get() == selectable) selectable->onSelect.Raise();
+}
+
+void UiSystem::Navigate() {
+    Selectable* s = selected();
+    if (!s) return;
+    InputSystem& input = Engine::instance().Service<InputSystem>();
+    glm::vec2 d(0.0f);
+    if (input.keyDown(Key::LeftArrow)) d = {-1, 0};
+    if (input.keyDown(Key::RightArrow)) d = {1, 0};
+    if (input.keyDown(Key::UpArrow)) d = {0, 1};
+    if (input.keyDown(Key::DownArrow)) d = {0, -1};
+    if (d != glm::vec2(0.0f)) {
+        if (Selectable* next = s->FindSelectable(d)) SetSelected(next);
+    } else if (input.keyDown(Key::Return) && s->IsInteractable()) {
+        s->Submit();
+    }
 }
 
 bool UiSystem::ScreenToLocal(const UiRect& rect, glm::vec2 screen, glm::vec2& local) {

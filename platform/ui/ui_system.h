@@ -9,6 +9,7 @@
 namespace engine {
 
 class Camera;
+class Selectable;
 
 // Lays the canvases out for the current screen size, hit-tests pointers against the widgets
 // and dispatches press, release, click, drag, hover and wheel events. Runs right after the
@@ -34,6 +35,12 @@ public:
     // Whether the pointer (-1 - b for mouse button b, a finger id for touches) is over a
     // widget that takes pointer hits. Mouse ids answer for the cursor, pressed or not.
     bool IsPointerOverWidget(int pointerId = -1);
+
+    // The selected widget (keyboard focus), or null. Selecting raises onDeselect on the old
+    // one, then onSelect on the new one. The arrow keys move it along its navigation and
+    // Return submits it, polled with the pointers.
+    Selectable* selected() const;
+    void SetSelected(Selectable* selectable);
 
     // Widgets in draw order (back to front) after the last layout; the renderer walks them.
     struct Node {
@@ -86,6 +93,8 @@ private:
     std::vector<Canvas*> m_Canvases;
     std::vector<Node> m_Nodes;
     std::vector<PointerState> m_Pointers;
+    Ref<Selectable> m_Selected;
+    void Navigate();
     uint64_t m_LayoutFrame = ~0ull;
     uint64_t m_Generation = 0;
 };

@@ -17,6 +17,57 @@ bool Selectable::IsInteractable() const {
 
 void Selectable::OnPointerPress(PointerEvent&) {
     m_Pressed = true;
+    if (IsInteractable()) Select();
+}
+
+void Selectable::Select() {
+    Ui::system().SetSelected(this);
+}
+
+bool Selectable::isSelected() const {
+    return Ui::system().selected() == this;
+}
+
+void Selectable::OnDeactivate() {
+    m_Pressed = m_Hovered = false;
+    if (Engine::exists() && isSelected()) Ui::system().SetSelected(nullptr);
+}
+
+Selectable* Selectable::FindSelectable(glm::vec2 d) const {
+    switch (navigation.mode) {
+        case Navigation::Mode::None:
+            return nullptr;
+        case Navigation::Mode::Explicit: {
+            const Ref<Selectable>& link = d.x < 0   ? navigation.selectOnLeft
+                                          : d.x > 0 ? navigation.selectOnRight
+                                          : d.y > 0 ? navigation.selectOnUp
+                                                    : navigation.selectOnDown;
+            Selectable* s = link.get();
+            return s && s->isActiveAndEnabled() && s->IsInteractable() ? s : nullptr;
+        }
+        case Navigation::Mode::Automatic:
+            break;
+    }
+    const UiRect* own = GetComponent<UiRect>();
+    if (!own || !own->visible()) return nullptr;
+    const glm::vec2 from = own->canvasBox().center();
+    Selectable* best = nullptr;
+    float bestScore = 0;
+    for (const auto& node : Ui::system().drawOrder()) {
+        if (!node.rect || !node.rect->visible() || node.rect->canvas() != own->canvas()) continue;
+        auto* s = node.rect->GetComponent<Selectable>();
+        if (!s || s == this || !s->isActiveAndEnabled() || !s->IsInteractable()) continue;
+        const glm::vec2 to = node.rect->canvasBox().center() - from;
+        const float along = glm::dot(to, d);
+        if (along <= 0) continue;
+        // Nearest first, and straight ahead before off to the side.
+        const float score = along / glm::dot(to, to);
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
 }
 void Selectable::OnPointerRelease(PointerEvent&) {
     m_Pressed = false;
@@ -38,6 +89,8 @@ void Selectable::OnLateTick() {
         c = pressedColor;
     else if (m_Hovered)
         c = highlightedColor;
+    else if (isSelected())
+        c = selectedColor;
     g->tint = c;
 }
 
@@ -102,6 +155,11 @@ void Toggle::OnPointerClick(PointerEvent&) {
     if (m_IsOn)
         if (ToggleGroup* g = m_Group.get(); g && !g->allowSwitchOff) return;
     SetIsOn(!m_IsOn);
+}
+
+void Toggle::Submit() {
+    PointerEvent e;
+    OnPointerClick(e);
 }
 
 void Toggle::OnActivate() {

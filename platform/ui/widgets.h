@@ -5,8 +5,20 @@
 
 namespace engine {
 
+class Selectable;
+
+// Where the arrow keys move the selection from a selectable. Explicit uses the four links
+// (an empty one goes nowhere); Automatic picks the nearest usable selectable whose centre lies
+// in that direction; None never moves away.
+struct Navigation {
+    enum class Mode { None, Explicit, Automatic };
+    Mode mode = Mode::Automatic;
+    Ref<Selectable> selectOnUp, selectOnDown, selectOnLeft, selectOnRight;
+};
+
 // A widget the player presses. Tints its target graphic by state; a disabled one swallows
-// presses without acting on them.
+// presses without acting on them. At most one selectable is selected (the keyboard's focus):
+// a press selects it, the arrow keys follow its navigation, Return submits it.
 class Selectable : public PointerHandler {
 public:
     explicit Selectable(uint32_t handles)
@@ -26,6 +38,18 @@ public:
     bool isPressed() const { return m_Pressed; }
     bool isHighlighted() const { return m_Hovered; }
 
+    Navigation navigation;
+    Color selectedColor{0.92f, 0.92f, 0.92f, 1};
+    Event<> onSelect, onDeselect;
+    // Makes this the selected widget (the previous one is deselected first).
+    void Select();
+    bool isSelected() const;
+    // The selectable the arrow key of that direction leads to (dx, dy: -1, 0 or 1), or null.
+    Selectable* FindSelectable(glm::vec2 direction) const;
+    // What Return does on the selected widget (a button presses, a toggle flips).
+    virtual void Submit() {}
+    void OnDeactivate() override;
+
     void OnPointerPress(PointerEvent& e) override;
     void OnPointerRelease(PointerEvent& e) override;
     void OnPointerEnter(PointerEvent& e) override;
@@ -43,6 +67,7 @@ public:
     void OnPointerClick(PointerEvent& e) override;
     // Same as a click by the player (does nothing when not interactable).
     void Press();
+    void Submit() override { Press(); }
 };
 
 class Toggle;
@@ -75,6 +100,7 @@ public:
     void OnPointerClick(PointerEvent& e) override;
     void OnActivate() override;
     void OnDestroy() override;
+    void Submit() override;
 
 private:
     void ApplyGraphic();

@@ -1,3 +1,4 @@
+#include <type_traits>
 #include "platform/core/engine.h"
 
 #include <string>
@@ -122,6 +123,26 @@ TEST_F(HookTest, ReferenceReadsNullOnlyAfterTheEndOfTheFrame) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// A reference never turns into a raw pointer by itself, and reaching through a dead one stops a
+// debug build at the access instead of running on.
+static_assert(!std::is_convertible_v<Ref<Entity>, Entity*>);
+static_assert(std::is_constructible_v<bool, Ref<Entity>> && !std::is_convertible_v<Ref<Entity>, bool>);
+
+TEST_F(HookTest, ReferenceComparesWithPointersAndStopsOnDeadAccessInDebugBuilds) {
+    Entity* e = engine->CreateEntity("target");
+    Ref<Entity> ref(e);
+    EXPECT_TRUE(ref == e);
+    EXPECT_FALSE(ref != e);
+    engine->DestroyImmediate(e);
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_TRUE(ref.wasSet());
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)ref->name, "null or dead reference");
+    EXPECT_DEATH((void)(*Ref<Entity>()).name, "null or dead reference");
+#endif
 }
 
 TEST_F(HookTest, InstanceIdsAreUnique) {

@@ -1,3 +1,4 @@
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ TEST_F(FoundationsTest, PoolManagerPoolsPoolableTemplatesAndCreatesOthers) {
     RunFrames(1);
     auto* pool = manager->GetAutoComponentTemplatePool(shot.GetPrototypeComponent<Poolable>());
     EXPECT_EQ(pool->all().size(), 3u);
-    for (Poolable* p : pool->all()) EXPECT_FALSE(p->entity().activeSelf());
+    for (const engine::Ref<Poolable>& p : pool->all()) EXPECT_FALSE(p->entity().activeSelf());
 
     engine::Entity* a = Poolable::TryGetPoolable(shot);
     EXPECT_TRUE(a->activeInHierarchy());
@@ -258,6 +259,46 @@ TEST_F(FoundationsTest, PoolManagerPoolsPoolableTemplatesAndCreatesOthers) {
                   ->all()
                   .size(),
               2u);
+}
+
+TEST_F(FoundationsTest, PoolsHandOutOnlyCopiesThatWillStillBeThere) {
+    engine::Template shot("Shot", [](engine::Entity& e) {
+        e.AddComponent<Poolable>()->initialPoolCapacity = 2;
+    });
+    auto* manager = engine->CreateEntity("Pools")->AddComponent<PoolManager>();
+    manager->poolables.push_back(shot.GetPrototypeComponent<Poolable>());
+    RunFrames(1);
+    auto* pool = manager->GetAutoComponentTemplatePool(shot.GetPrototypeComponent<Poolable>());
+    ASSERT_EQ(pool->available().size(), 2u);
+
+    // An idle copy whose destruction is requested is not handed out in its last frame, and an
+    // idle copy destroyed outright is dropped rather than walked.
+    engine::Entity* doomed = &pool->available().back()->entity();
+    engine->Destroy(doomed);
+    engine->DestroyImmediate(&pool->available().front()->entity());
+    engine::Entity* got = Poolable::TryGetPoolable(shot);
+    EXPECT_NE(got, doomed);
+    EXPECT_FALSE(got->IsDestroyRequested());
+    RunFrames(1);
+    EXPECT_EQ(pool->all().size(), 1u);
+    for (const engine::Ref<Poolable>& p : pool->all()) EXPECT_TRUE(p);
+
+    // A copy moved out of the pool manager's tree outlives its pool: pooling it later destroys
+    // it instead of reaching into the freed pool.
+    got->transform().SetParent(nullptr, false);
+    engine::Ref<engine::Entity> survivor(got);
+    engine->Destroy(&manager->entity());
+    RunFrames(1);
+    ASSERT_TRUE(survivor);
+    EXPECT_EQ(got->GetComponent<Poolable>()->pool, nullptr);
+    Poolable::TryPool(got);
+    RunFrames(1);
+    EXPECT_FALSE(survivor);
+}
+
+TEST(PoolTest, EnginePoolsHoldReferences) {
+    static_assert(std::is_same_v<ComponentPool<Poolable>::Base, Pool<engine::Ref<Poolable>>>);
+    static_assert(std::is_same_v<EntityPool::Base, Pool<engine::Ref<engine::Entity>>>);
 }
 
 }  // namespace
