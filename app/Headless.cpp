@@ -1,5 +1,7 @@
 #include "app/Headless.h"
 
+#include "app/AutoBuild.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -106,6 +108,7 @@ int RunHeadless(const Options& options) {
     eng.SetGameSpeed(options.speed);
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
     if (options.levels) return RunLevels(options, report, eng);
 
     engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");

@@ -19,6 +19,7 @@ struct Options {
     std::optional<int> startLevel;
     int speed = 1;  // game frames per shown frame: 1, 2 or 4
     bool demoWeapons = false;
+    bool autoBuild = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

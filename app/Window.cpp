@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/AutoBuild.h"
 #include "app/Options.h"
 #include "content/LevelCore.h"
 #include "content/Overlay.h"
@@ -113,6 +114,7 @@ int RunWindow(const Options& options) {
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
