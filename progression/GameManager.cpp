@@ -288,29 +288,6 @@ void GameManager::SaveTowerChoiceData(int level, int Index) {
     engine::Prefs().SetInt("TowerChoiceDataDictionary" + std::to_string(level), Index);
 }
 
-void GameManager::SaveTowerData(const TowerData& data) {
-    engine::Prefs().SetString(
-        "TowerDataDictionary" + std::to_string(data.id),
-        FormatTowerDataValue({data.typeName, data.TowerPlacemenIndex, data.level}));
-    updataTowerDataString();
-}
-
-void GameManager::DelTowerData(int id) {
-    const std::string key = "TowerDataDictionary" + std::to_string(id);
-    if (!engine::Prefs().HasKey(key)) return;
-    engine::Prefs().DeleteKey(key);
-    updataTowerDataString();
-}
-
-void GameManager::updataTowerDataString() {
-    bool any = false;
-    for (const auto& [id, data] : TowerDataDictionary) {
-        TowerDataString = any ? TowerDataString + "," + std::to_string(id) : std::to_string(id);
-        any = true;
-    }
-    engine::Prefs().SetString("TowerDataString", any ? TowerDataString : "");
-}
-
 void GameManager::SaveTowerBadgeList() {
     // Every entry is formatted before anything is written, so a badge that cannot be
     // stored leaves the saved collection as it was.
