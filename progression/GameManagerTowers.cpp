@@ -129,7 +129,9 @@ void GameManager::InitTowerData() {
     if (ui) ui->InitPlacementPostList();
 
     TowerDataList.clear();
-    TowerDataDictionary.clear();
+    // The roster is of this level's towers: the previous scene's are gone (towers already
+    // standing here, placed by the scene itself, stay on it).
+    std::erase_if(TowerDataDictionary, [](const auto& entry) { return !entry.second.Towe.get(); });
     const std::string previous = engine::Prefs().GetString("TowerDataString", "");
     const std::vector<int> previousIds = ListedTowerIds(previous);
     int skipped = 0;

@@ -43,10 +43,6 @@ void GameUI::OnCreate() {
     Singleton<GameUI>::OnCreate();
     if (instance.get() != this) return;
     m_State = State::Normal;
-    m_PlacementAreaList.clear();
-    m_PlacementReadyAreaList.clear();
-    m_PlacementPostList.clear();
-    m_PlacementParticleSystemObjDictionary.clear();
     ScanPlacementAreas();
 }
 
@@ -74,6 +70,13 @@ void GameUI::OnDestroy() {
 }
 
 void GameUI::ScanPlacementAreas() {
+    m_PlacementAreaList.clear();
+    m_PlacementReadyAreaList.clear();
+    m_PlacementPostList.clear();
+    m_PlacementParticleSystemObjDictionary.clear();
+    for (const auto& label : mTowerLevelUList)
+        if (TowerLevelU* l = label.get()) engine::Engine::instance().Destroy(&l->entity());
+    mTowerLevelUList.clear();
     engine::Entity* parent = PlacementAreas.get();
     if (!parent) return;
     int benchId = 0;

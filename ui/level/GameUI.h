@@ -137,6 +137,10 @@ public:
     void SetupRadiusVisualizer(Tower* tower, engine::Transform* ghost);
     void HideRadiusVisualizer();
 
+    // Numbers the children of PlacementAreas and makes their labels (at creation; again after
+    // PlacementAreas is set on a build flow already alive).
+    void ScanPlacementAreas();
+
     // The prototype the library lists under this name (what copies are made from).
     const Tower* FindTowerTemplate(const std::string& towerName) const;
 
@@ -146,7 +150,6 @@ public:
     void OnDestroy() override;
 
 private:
-    void ScanPlacementAreas();
     void ListenToPurse();
     void OnCurrencyChanged();
     void OnTowerDied(Core::Health::DamageableBehaviour* tower);
