@@ -1,6 +1,7 @@
 #include "content/Towers.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <functional>
 #include <memory>
 
 #include "content/Presentation.h"
@@ -345,9 +346,14 @@ std::unique_ptr<TowerCatalogue> BuildTowers() {
     return cat;
 }
 
+// firstChild makes what the build flow expects as the area's first child (the bench's merge
+// effect, the sell zone's highlight), before the area's own tile joins it.
 Entity* MakeArea(Entity& parent, const std::string& name, const glm::vec2& at,
-                 Placement::TowePlacementStatus status, const Template* tile, unsigned rgba) {
+                 Placement::TowePlacementStatus status, const Template* tile, unsigned rgba,
+                 const std::function<void(Entity&)>& firstChild = nullptr) {
     Entity* e = engine::Engine::instance().CreateEntity(name, &parent.transform());
+    // Filled in before it comes alive, also when built into a live scene.
+    e->SetActive(false);
     e->layer = Layers::kPlacement;
     e->transform().SetPosition({at.x, 0.0f, at.y});
     auto* area = e->AddComponent<Placement::SingleTowerPlacementArea>();
@@ -362,6 +368,8 @@ Entity* MakeArea(Entity& parent, const std::string& name, const glm::vec2& at,
     look->color = Color::FromRGBA(rgba);
     look->size = {kPadSize, 0.12f, kPadSize};
     look->offset = {0, 0.02f, 0};
+    if (firstChild) firstChild(*e);
+    e->SetActive(true);
     return e;
 }
 
@@ -403,36 +411,39 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
     }
     for (int i = 0; i < kBenchSlots; ++i) {
         const glm::vec2 at(-20.25f + 4.5f * i, -31.0f);
-        Entity* slot = MakeArea(*parent, "Bench" + std::to_string(i), at,
-                                Placement::TowePlacementStatus::ready, cat.benchTile, 0xe5d3b3ff);
-        // The merge effect plays on the slot where two towers became one.
-        Entity* fx = eng.CreateEntity("MergeEffect", &slot->transform());
-        fx->transform().SetLocalPosition({0, 1.5f, 0});
-        auto* burst = fx->AddComponent<engine::ParticleSystem>();
-        burst->loop = false;
-        burst->playOnAwake = false;
-        burst->duration = 0.3f;
-        burst->rateOverTime = 0;
-        burst->bursts = {{0.0f, 24}};
-        burst->startLifetime = 0.5f;
-        burst->startSpeed = 4;
-        burst->startColor = Color::FromRGBA(0xf9e79fff);
-        burst->shape = engine::ParticleSystem::ShapeKind::Sphere;
+        MakeArea(*parent, "Bench" + std::to_string(i), at, Placement::TowePlacementStatus::ready,
+                 cat.benchTile, 0xe5d3b3ff, [&](Entity& slot) {
+                     // The merge effect plays on the slot where two towers became one.
+                     Entity* fx = eng.CreateEntity("MergeEffect", &slot.transform());
+                     fx->transform().SetLocalPosition({0, 1.5f, 0});
+                     auto* burst = fx->AddComponent<engine::ParticleSystem>();
+                     burst->loop = false;
+                     burst->playOnAwake = false;
+                     burst->duration = 0.3f;
+                     burst->rateOverTime = 0;
+                     burst->bursts = {{0.0f, 24}};
+                     burst->startLifetime = 0.5f;
+                     burst->startSpeed = 4;
+                     burst->startColor = Color::FromRGBA(0xf9e79fff);
+                     burst->shape = engine::ParticleSystem::ShapeKind::Sphere;
+                 });
     }
     Entity* sell = MakeArea(*parent, "SellZone", {24.75f, -31.0f},
-                            Placement::TowePlacementStatus::Sell, nullptr, 0xc0392bff);
+                            Placement::TowePlacementStatus::Sell, nullptr, 0xc0392bff,
+                            [&](Entity& zone) {
+                                // Lit while a carried tower is over the zone.
+                                Entity* highlight =
+                                    eng.CreateEntity("SellHighlight", &zone.transform());
+                                auto* glow = highlight->AddComponent<engine::ShapeRenderer>();
+                                glow->primitive = engine::ShapePrimitive::Disc;
+                                glow->color = Color::FromRGBA(0xf1948aff);
+                                glow->size = {kPadSize * 1.4f, 0.02f, kPadSize * 1.4f};
+                                highlight->SetActive(false);
+                            });
     auto* sellLabel = sell->AddComponent<engine::WorldLabel>();
     sellLabel->text = "出售";
     sellLabel->fontSize = 20.0f;
     sellLabel->offset = {0, 0.5f, 0};
-    // Lit while a carried tower is over the zone.
-    Entity* highlight = eng.CreateEntity("SellHighlight", &sell->transform());
-    // The highlight must be the zone's first child: the build flow takes it from there.
-    auto* glow = highlight->AddComponent<engine::ShapeRenderer>();
-    glow->primitive = engine::ShapePrimitive::Disc;
-    glow->color = Color::FromRGBA(0xf1948aff);
-    glow->size = {kPadSize * 1.4f, 0.02f, kPadSize * 1.4f};
-    highlight->SetActive(false);
 
     auto* ui = camera.AddComponent<TowerDefense::UI::GameUI>();
     ui->PlacementAreas = parent;

@@ -32,7 +32,8 @@ void TowerField::Build(int startingGold) {
     if (!GameManager::instanceExists())
         eng.CreateEntity("GameManager")->AddComponent<GameManager>();
     profile = GameManager::instance.get();
-    if (level->currency) level->currency->SetCurrency(startingGold);
+    if (level->currency)
+        level->currency->AddCurrency(startingGold - level->currency->currentCurrency, nullptr);
     engine::Entity* camera = eng.CreateEntity("GameCamera");
     ui = content::BuildPlacement(*camera, content::Level1Placement());
 }
