@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     }
     if (options.seed) {
         engine::Random::Seed(*options.seed);
+    } else if (!options.screenshotFile.empty()) {
+        // The same flags give the same picture.
+        engine::Random::Seed(0);
     } else {
         engine::Random::SeedFromTime();
     }
@@ -65,9 +68,17 @@ int main(int argc, char** argv) {
         int rc = -1;
 #ifdef MERGETD_HAVE_SDL
         if (!options.headless && HaveDisplay()) rc = app::RunWindow(options);
-        if (rc == -1 && !options.headless)
+        if (rc == -1 && !options.headless && options.screenshotFile.empty())
             std::cerr << "mergetd: no display available, running headless\n";
 #endif
+        // A picture needs a window: running headless instead would write nothing and look
+        // like success.
+        if (rc == -1 && !options.screenshotFile.empty()) {
+            std::cerr << "mergetd: --screenshot needs a display, and none is available "
+                         "(set DISPLAY, or run under xvfb-run)\n";
+            engine::ClosePersistence();
+            return 1;
+        }
         if (rc == -1) rc = app::RunHeadless(options);
         engine::ClosePersistence();
         return rc;

@@ -67,16 +67,15 @@ void KeyboardMouseInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel);
-    m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag);
-    m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress);
+    m_WheelSub = m_Controller->spunWheel.Subscribe(this, &KeyboardMouseInput::OnWheel);
+    m_DragSub = m_Controller->dragged.Subscribe(this, &KeyboardMouseInput::OnDrag);
+    m_PressSub = m_Controller->pressed.Subscribe(this, &KeyboardMouseInput::OnPress);
 }
 
 void KeyboardMouseInput::OnDeactivate() {
-    if (!m_Controller) return;
-    m_Controller->spunWheel.Unsubscribe(this, &KeyboardMouseInput::OnWheel);
-    m_Controller->dragged.Unsubscribe(this, &KeyboardMouseInput::OnDrag);
-    m_Controller->pressed.Unsubscribe(this, &KeyboardMouseInput::OnPress);
+    m_WheelSub.Reset();
+    m_DragSub.Reset();
+    m_PressSub.Reset();
 }
 
 void KeyboardMouseInput::OnTick() {
@@ -141,18 +140,17 @@ void TouchInput::OnActivate() {
         engine::Log::Error(kNeedsController);
         return;
     }
-    m_Controller->pressed.Subscribe(this, &TouchInput::OnPress);
-    m_Controller->released.Subscribe(this, &TouchInput::OnRelease);
-    m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag);
-    m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch);
+    m_PressSub = m_Controller->pressed.Subscribe(this, &TouchInput::OnPress);
+    m_ReleaseSub = m_Controller->released.Subscribe(this, &TouchInput::OnRelease);
+    m_DragSub = m_Controller->dragged.Subscribe(this, &TouchInput::OnDrag);
+    m_PinchSub = m_Controller->pinched.Subscribe(this, &TouchInput::OnPinch);
 }
 
 void TouchInput::OnDeactivate() {
-    if (!m_Controller) return;
-    m_Controller->pressed.Unsubscribe(this, &TouchInput::OnPress);
-    m_Controller->released.Unsubscribe(this, &TouchInput::OnRelease);
-    m_Controller->dragged.Unsubscribe(this, &TouchInput::OnDrag);
-    m_Controller->pinched.Unsubscribe(this, &TouchInput::OnPinch);
+    m_PressSub.Reset();
+    m_ReleaseSub.Reset();
+    m_DragSub.Reset();
+    m_PinchSub.Reset();
 }
 
 void TouchInput::OnTick() {
@@ -231,7 +229,8 @@ void InputSchemeSwitcher::OnCreate() {
         if (scheme->isDefault()) m_DefaultScheme = scheme;
     }
     m_Controller = InputController::instance;
-    if (m_Controller) m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+    if (m_Controller)
+        m_PolledSub = m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
     if (!m_DefaultScheme) {
         engine::Log::Error("[InputSchemeSwitcher] Default scheme not set.");
         return;
@@ -240,17 +239,12 @@ void InputSchemeSwitcher::OnCreate() {
     m_CurrentScheme = m_DefaultScheme;
 }
 
-void InputSchemeSwitcher::OnDestroy() {
-    if (m_Controller)
-        m_Controller->framePolled.Unsubscribe(this, &InputSchemeSwitcher::OnFramePolled);
-}
-
 void InputSchemeSwitcher::OnTick() {
     if (m_Controller) return;
     // A controller created after the switcher is joined as soon as it exists.
     m_Controller = InputController::instance;
     if (m_Controller) {
-        m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
+        m_PolledSub = m_Controller->framePolled.Subscribe(this, &InputSchemeSwitcher::OnFramePolled);
         return;
     }
     OnFramePolled();

@@ -49,6 +49,7 @@ public:
 
 protected:
     engine::Ref<InputController> m_Controller;
+    engine::Subscription m_WheelSub, m_DragSub, m_PressSub;
 };
 
 class TouchInput : public CameraInputScheme {
@@ -72,6 +73,7 @@ protected:
     void DoReleaseFlick(const PointerActionInfo& pointer);
     void DoDragPan(const PointerActionInfo& pointer);
     engine::Ref<InputController> m_Controller;
+    engine::Subscription m_PressSub, m_ReleaseSub, m_DragSub, m_PinchSub;
 };
 
 // Keeps exactly one scheme of its entity enabled, switching to whichever sees activity.
@@ -83,7 +85,6 @@ public:
 
     void OnCreate() override;
     void OnTick() override;
-    void OnDestroy() override;
 
 protected:
     // The switch itself; runs when the controller has polled the frame's input and before it
@@ -91,6 +92,7 @@ protected:
     virtual void OnFramePolled();
     void SwitchSchemes();
     engine::Ref<InputController> m_Controller;
+    engine::Subscription m_PolledSub;
 };
 
 }  // namespace Core::Input

@@ -175,8 +175,8 @@ void GameManager::InitTowerData() {
     // Without a build flow nothing can stand: the saved towers wait for a level that has one.
     TowerDataList.clear();
 
-    // The guide's start-up step lets the level go on.
-    if (LevelManager::instanceExists()) LevelManager::instance->BuildingCompleted();
+    // The guide's start-up step, which lets the level go on.
+    GuideLevelStart();
 }
 
 // ---------------------------------------------------------------- models per type

@@ -17,15 +17,16 @@ struct GestureSpy : engine::Component {
     bool lastDragWasHold = false;
     void OnCreate() override {
         auto* c = InputController::instance.get();
-        c->pressed.Subscribe(this, &GestureSpy::OnPressed);
-        c->released.Subscribe(this, &GestureSpy::OnReleased);
-        c->tapped.Subscribe(this, &GestureSpy::OnTapped);
-        c->startedDrag.Subscribe(this, &GestureSpy::OnStartedDrag);
-        c->dragged.Subscribe(this, &GestureSpy::OnDragged);
-        c->startedHold.Subscribe(this, &GestureSpy::OnStartedHold);
-        c->pinched.Subscribe(this, &GestureSpy::OnPinched);
-        c->spunWheel.Subscribe(this, &GestureSpy::OnWheel);
+        subs.push_back(c->pressed.Subscribe(this, &GestureSpy::OnPressed));
+        subs.push_back(c->released.Subscribe(this, &GestureSpy::OnReleased));
+        subs.push_back(c->tapped.Subscribe(this, &GestureSpy::OnTapped));
+        subs.push_back(c->startedDrag.Subscribe(this, &GestureSpy::OnStartedDrag));
+        subs.push_back(c->dragged.Subscribe(this, &GestureSpy::OnDragged));
+        subs.push_back(c->startedHold.Subscribe(this, &GestureSpy::OnStartedHold));
+        subs.push_back(c->pinched.Subscribe(this, &GestureSpy::OnPinched));
+        subs.push_back(c->spunWheel.Subscribe(this, &GestureSpy::OnWheel));
     }
+    std::vector<engine::Subscription> subs;
     void Add(const std::string& word, const PointerActionInfo& p) {
         if (!trace.empty()) trace += ' ';
         trace += word;

@@ -65,7 +65,7 @@ void GameUI::OnDeactivate() {
 
 void GameUI::OnDestroy() {
     OnDeactivate();
-    m_Pause.reset();
+    m_Pause.Reset();
     Singleton<GameUI>::OnDestroy();
 }
 
@@ -119,7 +119,7 @@ void GameUI::ScanPlacementAreas() {
 void GameUI::SetState(State newState) {
     if (newState == m_State) return;
     const State oldState = m_State;
-    if (oldState == State::Paused || oldState == State::GameOver) m_Pause.reset();
+    if (oldState == State::Paused || oldState == State::GameOver) m_Pause.Reset();
     if (static_cast<int>(newState) < 0 || static_cast<int>(newState) > 5)
         throw Core::Utilities::ArgumentOutOfRangeException("newState");
     if (newState == State::Paused || newState == State::GameOver) {
@@ -132,6 +132,7 @@ void GameUI::SetState(State newState) {
 
 void GameUI::Pause() {
     SetState(State::Paused);
+    if (GameManager* profile = Profile()) profile->ClearGold();
 }
 
 void GameUI::Unpause() {

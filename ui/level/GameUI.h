@@ -76,6 +76,7 @@ public:
     bool isMoveing() const { return m_State == State::Moveing; }
     bool isTowerSelected() const { return currentSelectedTower.get() != nullptr; }
     bool isPlacementState() const { return isBuilding() || isMoveing(); }
+    bool isPaused() const { return m_Pause.held(); }
 
     // --- state control ---
     void SetState(State newState);
@@ -130,6 +131,10 @@ public:
     const std::vector<PlacementAreaRef>& GetJobPlacementPostList() const {
         return m_PlacementPostList;
     }
+    // The number of bench slots the job level can open (0 without a build flow).
+    static int PlacementPostCount() {
+        return instanceExists() ? static_cast<int>(instance->m_PlacementPostList.size()) : 0;
+    }
     IPlacementArea* GetPlacementArea(int index) const;
     void UpdataTowerLevelUi(int index, Tower* tower);
     void OpenTowerLevelUi(int index);
@@ -163,7 +168,7 @@ private:
     void Unlock(Tower* tower);
 
     State m_State = State::Normal;
-    std::optional<engine::PauseToken> m_Pause;
+    engine::PauseToken m_Pause;  // held while Paused or GameOver
     engine::Subscription m_CurrencySub;
     engine::Subscription m_SelectedRemovedSub;
 };
