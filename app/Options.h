@@ -17,7 +17,10 @@ struct Options {
     std::optional<int> frames;
     std::string fontFile;
     std::optional<int> startLevel;
-    int speed = 1;  // game frames per shown frame: 1, 2 or 4
+    int speed = 1;
+    std::string recordFile;
+    std::string replayFile;
+    std::string inputScript;  // game frames per shown frame: 1, 2 or 4
     bool demoWeapons = false;
     bool autoBuild = false;
     bool resetProfile = false;
