@@ -24,6 +24,7 @@ struct Options {
     std::string ads = "sim";        // rewarded videos: sim, instant or fail
     long long clockOffset = 0;      // seconds added to the wall clock
     bool demoWeapons = false;
+    bool autoBuild = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/AutoBuild.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Replay.h"
@@ -141,7 +142,6 @@ int RunWindow(const Options& options) {
     if (replaying) {
         const SessionHeader& h = replaySession.header;
         engine::Random::Seed(h.seed);
-        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
         eng.SetGameSpeed(h.speed);
         input.mousePresent = h.mousePresent;
         replayInput = std::make_unique<ReplayInput>(std::move(replaySession.events));
@@ -154,13 +154,14 @@ int RunWindow(const Options& options) {
         h.screenWidth = engine::Screen::width();
         h.screenHeight = engine::Screen::height();
         h.mousePresent = input.mousePresent;
-        engine::SystemWallClock system;
-        h.wallStart = system.UtcNowSeconds();
-        h.localOffset = system.LocalOffsetSeconds(h.wallStart);
+        // The session's calendar runs on its own clock (main put it in place), so that its
+        // replay sees the same seconds.
+        if (const SessionWallClock* c = CurrentSessionClock()) {
+            h.wallStart = c->start();
+            h.localOffset = c->localOffset();
+        }
         h.speed = options.speed;
         h.profileDigest = ProfileDigest();
-        // The session's calendar runs on its own clock, so that its replay sees the same.
-        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
         if (!recorder.Open(options.recordFile, h, error)) {
             std::cerr << "mergetd: " << error << "\n";
             return 1;
@@ -171,6 +172,7 @@ int RunWindow(const Options& options) {
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     content::InstallRewardedVideo(eng, options.ads);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
