@@ -174,6 +174,7 @@ int RunWindow(const Options& options) {
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(true);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();

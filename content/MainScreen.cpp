@@ -216,7 +216,7 @@ void TapGuideStep(int k) {
 }
 
 bool& GuideEnabled() {
-    static bool enabled = true;
+    static bool enabled = false;
     return enabled;
 }
 

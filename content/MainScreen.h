@@ -9,7 +9,7 @@ namespace content {
 // reward popup and the guide's steps), built into the level scene being built.
 void BuildMainScreen();
 
-// Whether level scenes get the tutorial's steps (headless play has nobody to read them).
+// Whether level scenes get the tutorial's steps (off unless a window has a player to read them).
 void EnableGuide(bool enabled);
 
 // The rewarded-video component with the provider named on the command line ("sim",
