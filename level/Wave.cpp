@@ -112,6 +112,7 @@ void Wave::Init() {
     spawnInstructions = std::move(instructions);
     AgentNum = row->AgentNum1 + row->AgentNum2;
     EliminateAgentNum = 0;
+    m_Completed = false;
     m_SpawnTimer = std::make_unique<Core::Utilities::RepeatingTimer>(
         spawnInstructions.front().delayToSpawn, [this] { SpawnCurrent(); });
     StartTimer(m_SpawnTimer.get());
@@ -171,9 +172,13 @@ void Wave::RemoveAgent() {
     currentAgentList.clear();
 }
 
+// Every death counts, towers and home bases too, so the count can pass the row's agent
+// count: the completion step (rewards, the next level number) runs once per level number.
 void Wave::newSafelyBroadcastWaveCompletedEvent() {
     EliminateAgentNum += 1;
-    if (EliminateAgentNum >= AgentNum && !FixedReward())
+    if (EliminateAgentNum < AgentNum || m_Completed) return;
+    m_Completed = true;
+    if (!FixedReward())
         engine::Engine::instance().Invoke(this, "SafelyBroadcastWaveCompletedEvent",
                                           &Wave::SafelyBroadcastWaveCompletedEvent, 3.0f);
 }
@@ -212,6 +217,8 @@ void Wave::BossNextBroadcastWaveCompletedEvent() {
     if (GameManager* gm = Profile()) gm->IsNextBoss = false;
     if (m_SpawnTimer) StopTimer(m_SpawnTimer.get());
     RemoveAgent();
+    // The boss request grants the current row again on purpose; later deaths do not.
+    m_Completed = true;
     if (!FixedReward())
         engine::Engine::instance().Invoke(this, "SafelyBroadcastWaveCompletedEvent",
                                           &Wave::SafelyBroadcastWaveCompletedEvent, 3.0f);

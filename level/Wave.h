@@ -72,6 +72,8 @@ protected:
     virtual void StopTimers();
     // The last Init built the row's instructions (a bad row leaves the previous ones).
     bool m_SetUp = false;
+    // The completion step of this level number has run.
+    bool m_Completed = false;
 
 private:
     bool m_InInit = false;

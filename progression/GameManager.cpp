@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/persistence/persistence.h"
 #include "progression/SavedValues.h"
+#include "progression/VideoRewardJournal.h"
 #include "towers/TowerLibrary.h"
 
 using TowerDefense::Level::LevelManager;
@@ -40,9 +41,11 @@ void GameManager::OnCreate() {
     isHFps = prefs.GetInt("isHFps", 1) == 1;
     LoadAgentConfiguration();
     LoadGameData();
-    // The reward and badge tables are read here by LoadRandomRewardData and
-    // LoadTowerBadgeData once the reward and badge rules exist.
+    LoadRandomRewardData();
+    // The badge table is read here by LoadTowerBadgeData once the badge rules exist.
     LoadTowerData();
+    // A reward bought with a video whose grant a kill interrupted is paid now, once.
+    TowerDefense::Game::VideoRewardJournal::SettleAtStart(*this);
 }
 
 void GameManager::LoadAgentConfiguration() {
@@ -170,54 +173,80 @@ void GameManager::LoadGameData() {
         TowerBadgeLatticeDictionary[t] = std::move(slots);
     }
 
-    // 11-13
+    // 11-13. Boost seconds left are reduced by the time since they were last written; the
+    // trusted time never credits a clock that was moved back (or forward and back).
     masonry = prefs.GetInt("masonry", 0);
-    const std::int64_t now = GetTimeStamp(true);
+    const TrustedTime now = TrustedNow();
     Profit = prefs.GetInt("my_Profit", 1);
-    LoadBoost(ProfitTime, "my_ProfitTime", ProfitTimeString, "ProfitTimeString", now);
+    LoadBoost(ProfitTime, "my_ProfitTime", ProfitTimeString, "ProfitTimeString", now.paid);
     if (!(ProfitTime > 0)) Profit = 1;
-    LoadBoost(ActTime, "my_ActTime", ActTimeString, "ActTimeString", now);
-    LoadBoost(AutoTime, "AutoTime", AutoTimeString, "AutoTimeString", now);
+    LoadBoost(ActTime, "my_ActTime", ActTimeString, "ActTimeString", now.paid);
+    LoadBoost(AutoTime, "AutoTime", AutoTimeString, "AutoTimeString", now.paid);
 
     // 14: offline income, settled a second after start when the game was away a minute.
     OffLineTime = prefs.GetString("OffLineTime", "0");
     std::int64_t offline = 0;
-    if (OffLineTime != "0" && TryParseTimeStamp(OffLineTime, offline) && now - offline >= 60 &&
-        engine::Engine::exists()) {
+    if (OffLineTime != "0" && TryParseTimeStamp(OffLineTime, offline) &&
+        CreditedSince(offline, now.paid) >= 60 && engine::Engine::exists()) {
         engine::Engine::instance().Invoke(this, "OffLineReward", &GameManager::OffLineReward, 1.0f);
     }
 
     // 15-16: the daily boxes.
-    LoadBox(masonryboxNum, "masonryboxNum", masonryBoxTime, "masonryBoxTime", now);
-    LoadBox(XDBoxNum, "XDBoxNum", XDBoxTime, "XDBoxTime", now);
+    LoadBox(masonryboxNum, "masonryboxNum", masonryBoxTime, "masonryBoxTime",
+            masonryBoxSteadyTime, kMasonryBoxSteadyKey, now);
+    LoadBox(XDBoxNum, "XDBoxNum", XDBoxTime, "XDBoxTime", XDBoxSteadyTime, kXDBoxSteadyKey, now);
     SupBoxTime = prefs.GetString("SupBoxTime", "0");
+    // A free supply box stamped in the future of the trusted time counts as opened now.
+    if (StampSeconds(SupBoxTime) > now.paid) {
+        SupBoxTime = std::to_string(now.paid);
+        prefs.SetString("SupBoxTime", SupBoxTime);
+    }
 }
 
-// The seconds left, less the time since the boost's start stamp. A wall clock that went
-// back counts as no time passed, never as time gained.
+// The stamp of a boost is the moment its seconds left were last written: what ran since
+// then (the game closed) is taken off, once. Both are written back, so a second start
+// straight after takes nothing more.
 void GameManager::LoadBoost(float& remaining, const char* timeKey, std::string& start,
                             const char* startKey, std::int64_t now) {
     engine::PreferencesStore& prefs = engine::Prefs();
     remaining = prefs.GetFloat(timeKey, 0);
     if (!std::isfinite(remaining)) remaining = 0;  // a damaged value runs no boost
     start = prefs.GetString(startKey, "0");
-    const float elapsed = static_cast<float>(ElapsedSecondsSince(StampSeconds(start), now));
+    const float elapsed = static_cast<float>(CreditedSince(StampSeconds(start), now));
     remaining = remaining < elapsed ? 0.0f : remaining - elapsed;
-    prefs.SetFloat(timeKey, remaining);
+    start = std::to_string(now);
+    prefs.WriteAtomically([&] {
+        prefs.SetString(startKey, start);
+        prefs.SetFloat(timeKey, remaining);
+    });
 }
 
+// The count returns to 5 more than a day (of trusted time) after the last opening. A stamp
+// in the future counts as now, so it neither locks the box nor refills it early.
 void GameManager::LoadBox(int& count, const char* countKey, std::string& stamp,
-                          const char* stampKey, std::int64_t now) {
+                          const char* stampKey, std::string& steadyStamp, const char* steadyKey,
+                          const TrustedTime& now) {
     engine::PreferencesStore& prefs = engine::Prefs();
     count = prefs.GetInt(countKey, 5);
     stamp = prefs.GetString(stampKey, "0");
-    if (StampSeconds(stamp) == 0) {
+    steadyStamp = prefs.GetString(steadyKey, "0");
+    if (StampSeconds(steadyStamp) > now.steady) {
+        steadyStamp = std::to_string(now.steady);
+        prefs.SetString(steadyKey, steadyStamp);
+    }
+    const std::int64_t opened = StampSeconds(stamp);
+    if (opened == 0) {
         count = 5;
-    } else if (DateStringFromNowNoDay(stamp)) {
-        count = 5;
-        prefs.SetInt(countKey, count);
-        stamp = std::to_string(now);
+    } else if (opened > now.paid) {
+        stamp = std::to_string(now.paid);
         prefs.SetString(stampKey, stamp);
+    } else if (now.paid - opened > 24 * 3600) {
+        count = 5;
+        stamp = std::to_string(now.paid);
+        prefs.WriteAtomically([&] {
+            prefs.SetInt(countKey, count);
+            prefs.SetString(stampKey, stamp);
+        });
     }
 }
 
@@ -248,21 +277,38 @@ void GameManager::SaveMasonry() {
     engine::Prefs().SetInt("masonry", masonry);
 }
 
+// Every save of a boost's seconds left also writes the moment it was written, so that the
+// next start takes off only the time since (not the time the main screen already counted).
 void GameManager::SaveProfit() {
-    engine::Prefs().SetInt("my_Profit", Profit);
-    engine::Prefs().SetFloat("my_ProfitTime", ProfitTime);
+    engine::PreferencesStore& prefs = engine::Prefs();
+    ProfitTimeString = std::to_string(TrustedNow().paid);
+    prefs.WriteAtomically([&] {
+        prefs.SetInt("my_Profit", Profit);
+        prefs.SetString("ProfitTimeString", ProfitTimeString);
+        prefs.SetFloat("my_ProfitTime", ProfitTime);
+    });
 }
 
 void GameManager::SaveActTime() {
-    engine::Prefs().SetFloat("my_ActTime", ActTime);
+    engine::PreferencesStore& prefs = engine::Prefs();
+    ActTimeString = std::to_string(TrustedNow().paid);
+    prefs.WriteAtomically([&] {
+        prefs.SetString("ActTimeString", ActTimeString);
+        prefs.SetFloat("my_ActTime", ActTime);
+    });
 }
 
 void GameManager::SaveAutoTime() {
-    engine::Prefs().SetFloat("AutoTime", AutoTime);
+    engine::PreferencesStore& prefs = engine::Prefs();
+    AutoTimeString = std::to_string(TrustedNow().paid);
+    prefs.WriteAtomically([&] {
+        prefs.SetString("AutoTimeString", AutoTimeString);
+        prefs.SetFloat("AutoTime", AutoTime);
+    });
 }
 
 void GameManager::SaveOffLineTime() {
-    OffLineTime = std::to_string(GetTimeStamp(true));
+    OffLineTime = std::to_string(TrustedNow().paid);
     engine::Prefs().SetString("OffLineTime", OffLineTime);
 }
 
@@ -379,27 +425,9 @@ void GameManager::ClearSave() {
         prefs.SetInt("TowerChoiceDataDictionary" + std::to_string(type), 0);
 }
 
-void GameManager::OffLineReward() {
-    const int f = 4 * m_CityLevel;
-    const std::int64_t now = GetTimeStamp(true);
-    std::int64_t since = 0;
-    if (!TryParseTimeStamp(OffLineTime, since)) return;
-    const float elapsed = static_cast<float>(ElapsedSecondsSince(since, now));
-    const float gold =
-        std::min(elapsed * static_cast<float>(f) * 0.08f, static_cast<float>(f) * 2304.0f);
-    if (!(gold > 0)) return;
-    m_OffLineTimeaddGlod = gold;
-    const int granted = static_cast<int>(gold);
-    if (LevelManager::instanceExists() && LevelManager::instance->currency)
-        LevelManager::instance->currency->AddCurrency(granted, nullptr);
-    OffLineTime = std::to_string(now);
-    engine::Prefs().SetString("OffLineTime", OffLineTime);
-    OpenOffLineReward.Raise(granted);
-}
-
 void GameManager::InitTowerData() {
     // No towers are restored yet; the guide's start-up step lets the level go on.
-    if (LevelManager::instanceExists()) LevelManager::instance->BuildingCompleted();
+    GuideLevelStart();
 }
 
 void GameManager::CompleteLevel(const std::string& levelId, int starsEarned) {

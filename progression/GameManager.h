@@ -10,13 +10,18 @@
 #include "progression/GameDataStore.h"
 #include "progression/GameManagerBase.h"
 #include "progression/ProfileRecords.h"
+#include "progression/RandomRewardData.h"
 #include "progression/TimeHelpers.h"
+#include "progression/TrustedClock.h"
 
 namespace Core::Health {
 class Damageable;
 }
 namespace Core::Health {
 class Targetable;
+}
+namespace TowerDefense::UI {
+class MainUI;
 }
 
 // The persistent player profile. Everything the player earns is kept in the preferences
@@ -64,6 +69,8 @@ public:
     std::string XDBoxTime;
     int XDBoxNum = 0;
     std::string SupBoxTime;
+    // When each box was last opened on the steady timeline (its cool-down runs on it).
+    std::string masonryBoxSteadyTime, XDBoxSteadyTime;
     int masonry = 0;
     bool isMusicActivate = true;
     bool isSoundActivate = true;
@@ -71,6 +78,11 @@ public:
     bool isActText = true;
     bool IsNextBoss = false;
     std::map<int, guideData> m_guideDictionary;
+    std::map<int, TowerDefense::Game::RandomRewardData> RandomRewardDataDictionary;
+    int RandomRewardDataDictionaryId = 0;
+    std::vector<TowerDefense::Game::RewardData> RewardDataList;
+    // The main screen, found by its entity name when first needed.
+    engine::Ref<TowerDefense::UI::MainUI> m_MainUI;
 
     // --- change notifications ---
     engine::Event<> UpdataCityLevel, UpdataLevel, UpdataUrbanMaterials, UpdataTowerLevel,
@@ -121,18 +133,68 @@ public:
     // Resets the profile's progress (what it leaves untouched is listed in GameManager.cpp).
     void ClearSave();
 
+    // --- boosts, offline income (GameManagerBoosts.cpp) ---
+    void ActivationProfit(float addTime);
+    void ActivationActTime(float addTime);
+    void ActivationAutoTime(float addTime);
     // Settles the income earned while the game was closed.
     void OffLineReward();
+    // Pays the last offline income again, doubled, once.
+    void OffLineReward2B();
+
+    // --- settings switches ---
+    void ControlMusicSwitch(bool isActivate);
+    void ControlSoundSwitch(bool isActivate);
+    void ControlisActTextSwitch(bool isActivate);
+    void ControlisHFpsSwitch(bool isActivate);
+    void SetgameMixer();
+    void InitControlMusicSwitch();
+    void UpdateSetFps();
+
+    // --- guide steps (registered by the guide component) ---
+    bool OpenGuideList(int index);
+    bool GetGuide(int index) const;
+    void EndGuideList(int index);
+    void CloseGuideList(int index);
+    void OpenGuideList1();
+    // The guide's step when a level starts (after the tower restore): opens the step the
+    // saved level number asks for, and completes the building phase unless level 0's guide
+    // is waiting for the player.
+    void GuideLevelStart();
+    // The build flow paused: the main screen's flying coins are hidden.
+    void ClearGold();
+
+    // --- city and job levels, shop (GameManagerEconomy.cpp) ---
+    bool IsAddLevelCity() const;
+    void AddLevelCity();
+    bool isJobLevelMax() const;
+    bool IsAddJobLevel() const;
+    void AddJobLevel();
+    void ShopingUrbanMaterials(int add, int smasonry);
+    // The shop's form: "add-smasonry"; any other text does nothing.
+    void ShopingUrbanMaterials(const std::string& text);
+    bool IsmasonryBox() const;
+    void masonryBox();
+    bool IsDBBox() const;
+    void BDBox(int id);
+    bool isFYBox() const;
+    void FYBox(int id);
+    int issupBox() const;
+    void supBox(int id);
 
     // Restores the towers saved from the last run, then lets the level start.
     void InitTowerData();
 
-    // --- rewards of a finished level (the waves ask for them) ---
+    // --- rewards (GameManagerRewards.cpp) ---
+    void LoadRandomRewardData();
     void RewardClear();
     void FixedReward(int level);
     void RandomReward(int id, bool isbox, bool isFJ);
-    // Whether there is anything to show (the reward dialog then opens 2 s later).
+    // Whether a reward dialog will show the last grant (it then opens 2 s later). Without a
+    // dialog (headless play) the answer is false, so the level goes on by itself.
     bool UpdataRewardUi();
+    void OpenRewardUI();
+    void OpenBoxRewardUI();
 
     // --- level results ---
     void LevelEnd() { UpdataLevelCompletion.Raise(); }
@@ -174,9 +236,23 @@ public:
         return TowerDefense::Game::DateStringFromNow(dt);
     }
 
+    // Wall time for timers that pay (see TrustedClock.h).
+    static TowerDefense::Game::TrustedTime TrustedNow() {
+        return TowerDefense::Game::ReadTrustedTime();
+    }
+    // Box cool-down stamps on the steady timeline, beside the stamps of the Part's keys.
+    static constexpr const char* kMasonryBoxSteadyKey = "masonryBoxSteadyTime";
+    static constexpr const char* kXDBoxSteadyKey = "XDBoxSteadyTime";
+
 private:
     void LoadBoost(float& remaining, const char* timeKey, std::string& start, const char* startKey,
                    std::int64_t now);
     void LoadBox(int& count, const char* countKey, std::string& stamp, const char* stampKey,
-                 std::int64_t now);
+                 std::string& steadyStamp, const char* steadyKey,
+                 const TowerDefense::Game::TrustedTime& now);
+    // One more than the sum of the keys held while that fits, else the largest key + 1,
+    // else the smallest positive key nobody holds.
+    int NewBadgeIndex() const;
+    // A box's cool-down of five minutes since its last opening.
+    static bool BoxCooledDown(const std::string& stamp, const std::string& steadyStamp);
 };

@@ -28,6 +28,12 @@ public:
     }
     static uint32_t Generation(uint32_t slot) { return Slots()[slot].generation; }
     static size_t LiveCount();
+    // Visits every live object (for leak checks; not for game code).
+    template <typename F>
+    static void ForEachLive(F&& visit) {
+        for (const Slot& s : Slots())
+            if (s.object) visit(*s.object);
+    }
 
 private:
     // Deliberately never freed: objects owned by other statics may be destroyed after any
@@ -51,6 +57,8 @@ public:
 
     // Unique within a run; never reused.
     int GetInstanceID() const { return m_InstanceId; }
+    // The id the next object will get: every object made from now on has an id at least this.
+    static int NextInstanceID() { return s_NextInstanceId; }
     std::string name;
 
     // True once destruction has been requested (the object still exists until the end of

@@ -1,10 +1,14 @@
-#include <type_traits>
 #include "platform/core/engine.h"
 
+#include <gmock/gmock.h>
+
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/event.h"
+#include "platform/core/template.h"
 #include "tests/support/fixture.h"
 
 using namespace engine;
@@ -152,6 +156,23 @@ TEST_F(HookTest, InstanceIdsAreUnique) {
     const int id = a->GetInstanceID();
     engine->DestroyImmediate(a);
     EXPECT_NE(engine->CreateEntity("c")->GetInstanceID(), id);
+}
+
+// The fixture's leak check: what it names and what it leaves alone.
+struct Loose : Object {};
+
+TEST_F(HookTest, LeakCheckNamesObjectsThatOutliveTheEngineButNotAuthoredData) {
+    const int first = Object::NextInstanceID();
+    Template shot("Shot", [](Entity& e) { e.AddComponent<Recorder>(); });
+    ASSERT_NE(shot.GetPrototypeComponent<Recorder>(), nullptr);
+    EXPECT_EQ(mergetd::test::DescribeObjectsMadeSince(first), "");
+
+    auto stray = std::make_unique<Loose>();
+    stray->name = "stray";
+    EXPECT_THAT(mergetd::test::DescribeObjectsMadeSince(first),
+                ::testing::HasSubstr("stray (" + std::string("(anonymous namespace)::Loose)")));
+    stray.reset();
+    EXPECT_EQ(mergetd::test::DescribeObjectsMadeSince(first), "");
 }
 
 // ------------------------------------------------------------------ events

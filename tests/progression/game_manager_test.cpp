@@ -152,7 +152,7 @@ TEST_F(GameManagerTest, LoadClampsStoredScalars) {
     EXPECT_EQ(gm->m_GoldCoin, 16);
 }
 
-TEST_F(GameManagerTest, BoostsAreReducedByTheTimeSinceTheirStart) {
+TEST_F(GameManagerTest, BoostsAreReducedByTheTimeSinceTheyWereLastWritten) {
     GameManager* gm = Start();
     prefs().SetInt("my_Profit", 2);
     prefs().SetFloat("my_ProfitTime", 1800);
@@ -168,7 +168,11 @@ TEST_F(GameManagerTest, BoostsAreReducedByTheTimeSinceTheirStart) {
     gm->LoadGameData();
     EXPECT_EQ(gm->ProfitTime, 1200);
     EXPECT_EQ(gm->Profit, 2);
-    EXPECT_EQ(gm->ProfitTimeString, Ago(600));
+    // The load writes what is left and when: a second start straight after takes nothing.
+    EXPECT_EQ(gm->ProfitTimeString, Ago(0));
+    EXPECT_EQ(prefs().GetString("ProfitTimeString"), Ago(0));
+    gm->LoadGameData();
+    EXPECT_EQ(gm->ProfitTime, 1200);
 
     // A wall clock set back must not lengthen a boost.
     prefs().SetFloat("my_ActTime", 1800);
