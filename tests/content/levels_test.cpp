@@ -158,8 +158,10 @@ HeadlessRun RunHeadlessLevels(const std::string& args, const mergetd::test::Temp
     HeadlessRun run;
     run.status = std::system(command.c_str());
     std::ifstream in(report);
+    // Outcome lines only: the banners the interface showed are in the report too.
     for (std::string line; std::getline(in, line);)
-        run.lines.push_back(nlohmann::json::parse(line));
+        if (nlohmann::json j = nlohmann::json::parse(line); j["event"] != "banner")
+            run.lines.push_back(std::move(j));
     return run;
 }
 
