@@ -37,8 +37,6 @@ void Report::Emit(const std::string& line, nlohmann::json record) {
     }
 }
 
-namespace {
-
 // Follows whichever level manager is current (scenes come and go) and reports what changes.
 class LevelWatcher : public engine::Component {
 public:
@@ -81,12 +79,12 @@ public:
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->currency) return;
         const int gold = lm->currency->currentCurrency;
-        report->Emit("gold " + std::to_string(gold) + " (" + (gold >= m_LastGold ? "+" : "") +
-                         std::to_string(gold - m_LastGold) + ")",
-                     {{"t", engine::Time::time()},
-                      {"event", "gold"},
-                      {"gold", gold},
-                      {"change", gold - m_LastGold}});
+        // Two ints at opposite ends differ by more than an int holds.
+        const long long change = static_cast<long long>(gold) - m_LastGold;
+        report->Emit(
+            "gold " + std::to_string(gold) + " (" + (change >= 0 ? "+" : "") +
+                std::to_string(change) + ")",
+            {{"t", engine::Time::time()}, {"event", "gold"}, {"gold", gold}, {"change", change}});
         m_LastGold = gold;
     }
 
@@ -96,7 +94,13 @@ private:
     int m_LastGold = 0;
 };
 
-}  // namespace
+LevelWatcher* WatchLevels(Report& report, engine::Engine& eng) {
+    engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");
+    watcherEntity->DontDestroyOnLoad();
+    auto* watcher = watcherEntity->AddComponent<LevelWatcher>();
+    watcher->report = &report;
+    return watcher;
+}
 
 int RunHeadless(const Options& options) {
     Report report(options.reportFile);
@@ -129,10 +133,7 @@ int RunHeadless(const Options& options) {
     }
     if (options.levels) return RunLevels(options, report, eng);
 
-    engine::Entity* watcherEntity = eng.CreateEntity("HeadlessReport");
-    watcherEntity->DontDestroyOnLoad();
-    auto* watcher = watcherEntity->AddComponent<LevelWatcher>();
-    watcher->report = &report;
+    LevelWatcher* watcher = WatchLevels(report, eng);
     TrackLevelOutcomes(report, eng);
 
     const double seconds = options.seconds.value_or(30.0);

@@ -25,6 +25,10 @@ private:
     bool m_ToFile = false;
 };
 
+class LevelWatcher;
+// Reports the level manager's scene, state and gold changes, whichever level is current.
+LevelWatcher* WatchLevels(Report& report, engine::Engine& eng);
+
 int RunHeadless(const Options& options);
 // --levels N: plays from the saved level number for N level outcomes, reporting each.
 int RunLevels(const Options& options, Report& report, engine::Engine& eng);

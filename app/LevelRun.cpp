@@ -31,7 +31,8 @@ public:
     void OnTick() override {
         Attach();
         Wave* wave = CurrentWave();
-        if (m_Open && wave && wave->AgentNum > 0 && wave->EliminateAgentNum >= wave->AgentNum)
+        if (m_Open && wave && wave->isSetUp() && wave->AgentNum > 0 &&
+            wave->EliminateAgentNum >= wave->AgentNum)
             Close("win", wave);
         if (engine::Time::time() >= timeLimit) engine::Engine::instance().EndShownFrame();
     }
@@ -61,7 +62,10 @@ public:
     void OnLevelStart() {
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->waveManager) return;
-        m_Open = true;
+        // A level whose set-up failed is not played: it has no outcome to report.
+        Wave* wave = CurrentWave();
+        m_Open = wave && wave->isSetUp();
+        if (!m_Open) return;
         m_LevelNumber = lm->waveManager->m_CurrentIndex;
         m_Scene = engine::Engine::instance().activeSceneName();
         m_Start = engine::Time::time();
@@ -74,7 +78,8 @@ public:
         LevelManager* lm = m_Level.get();
         if (!lm || !lm->currency) return;
         const int gold = lm->currency->currentCurrency;
-        if (source && m_Open && gold > m_LastGold) m_Loot += gold - m_LastGold;
+        if (source && m_Open && gold > m_LastGold)
+            m_Loot += static_cast<long long>(gold) - m_LastGold;
         m_LastGold = gold;
     }
 
@@ -128,7 +133,7 @@ private:
     int m_Spawned = 0;
     int m_LastCount = 0;
     int m_LastGold = 0;
-    int m_Loot = 0;
+    long long m_Loot = 0;
 };
 
 }  // namespace

@@ -71,6 +71,12 @@ const std::vector<Flag>& Flags() {
              o.frames = n;
              return true;
          }},
+        {"--record", "FILE", "record the window session's input to replay it later",
+         [](Options& o, const std::string& v) { return !(o.recordFile = v).empty(); }},
+        {"--replay", "FILE", "play a recorded session back (in the window, or --headless)",
+         [](Options& o, const std::string& v) { return !(o.replayFile = v).empty(); }},
+        {"--input-script", "FILE", "play timed gestures at named places (headless)",
+         [](Options& o, const std::string& v) { return !(o.inputScript = v).empty(); }},
         {"--font", "FILE", "the font for texts",
          [](Options& o, const std::string& v) { return !(o.fontFile = v).empty(); }},
         {"--start-level", "N", "set the saved level number first",

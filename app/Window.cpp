@@ -3,7 +3,10 @@
 #include <iostream>
 #include <memory>
 
+#include "app/Headless.h"
 #include "app/Options.h"
+#include "app/Replay.h"
+#include "app/Session.h"
 #include "content/LevelCore.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
@@ -11,7 +14,10 @@
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/render_data.h"
+#include "platform/input/input.h"
+#include "platform/render/screen.h"
 #include "platform/navigation/navigation.h"
 #include "platform/render/camera.h"
 #include "platform/sdl/sdl_backend.h"
@@ -89,12 +95,32 @@ int RunWindow(const Options& options) {
         return 1;
     }
     const bool screenshot = !options.screenshotFile.empty();
+    Report report(options.reportFile);
+    if (!report.ok()) {
+        std::cerr << "mergetd: cannot write the report file '" << options.reportFile << "'\n";
+        return 1;
+    }
+    Session replaySession;
+    const bool replaying = !options.replayFile.empty();
+    if (replaying && !LoadSession(options.replayFile, replaySession, error)) {
+        std::cerr << "mergetd: " << error << "\n";
+        return 1;
+    }
     // A screenshot run steps fixed frames, so that frame N shows the same moment every time.
     std::unique_ptr<engine::IFrameClock> clock;
-    if (screenshot)
+    ReplayFrameClock* replaySteps = nullptr;
+    if (replaying) {
+        auto steps = std::make_unique<ReplayFrameClock>(replaySession.steps);
+        replaySteps = steps.get();
+        clock = std::move(steps);
+    } else if (screenshot) {
         clock = std::make_unique<engine::FixedFrameClock>(1.0 / 60.0);
-    else
+    } else {
         clock = std::make_unique<engine::RealFrameClock>();
+    }
+    SessionRecorder recorder;
+    const bool recording = !options.recordFile.empty();
+    if (recording) clock = recorder.Wrap(std::move(clock));
     engine::Engine eng(std::move(clock));
     eng.SetGameSpeed(options.speed);
 
@@ -109,6 +135,37 @@ int RunWindow(const Options& options) {
         return -1;
     }
     eng.AddSystem(backend.get());
+    engine::InputSystem& input = eng.Service<engine::InputSystem>();
+    std::unique_ptr<ReplayInput> replayInput;
+    if (replaying) {
+        const SessionHeader& h = replaySession.header;
+        engine::Random::Seed(h.seed);
+        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
+        eng.SetGameSpeed(h.speed);
+        input.mousePresent = h.mousePresent;
+        replayInput = std::make_unique<ReplayInput>(std::move(replaySession.events));
+        eng.AddSystem(replayInput.get());
+        replayInput->Start(input);
+    }
+    if (recording) {
+        SessionHeader h;
+        h.seed = options.seed.value_or(0);
+        h.screenWidth = engine::Screen::width();
+        h.screenHeight = engine::Screen::height();
+        h.mousePresent = input.mousePresent;
+        engine::SystemWallClock system;
+        h.wallStart = system.UtcNowSeconds();
+        h.localOffset = system.LocalOffsetSeconds(h.wallStart);
+        h.speed = options.speed;
+        h.profileDigest = ProfileDigest();
+        // The session's calendar runs on its own clock, so that its replay sees the same.
+        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
+        if (!recorder.Open(options.recordFile, h, error)) {
+            std::cerr << "mergetd: " << error << "\n";
+            return 1;
+        }
+        recorder.Listen(input);
+    }
 
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
@@ -121,6 +178,7 @@ int RunWindow(const Options& options) {
         std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
         return 2;
     }
+    AttachSessionReport(report, eng);
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
 
     const int frameLimit = !screenshot && options.frames ? *options.frames : -1;
@@ -131,7 +189,14 @@ int RunWindow(const Options& options) {
         if (screenshot && backend->screenshotTaken()) break;
         if (frameLimit >= 0 && eng.shownFrameCount() >= frameLimit) break;
         if (secondLimit >= 0 && eng.time() >= secondLimit) break;
+        if (replaySteps && replaySteps->done()) break;
     }
+    EmitSessionEnd(report, eng);
+    if (recording) {
+        recorder.Finish(eng.shownFrameCount());
+        input.pushObserver = nullptr;
+    }
+    if (replayInput) eng.RemoveSystem(replayInput.get());
     eng.RemoveSystem(backend.get());
     const int rc = backend->screenshotError().empty() ? 0 : 1;
     if (rc) std::cerr << "mergetd: " << backend->screenshotError() << "\n";

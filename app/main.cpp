@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -5,6 +6,7 @@
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Profile.h"
+#include "app/Session.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/resources.h"
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
     } else if (const char* env = std::getenv("MERGETD_ASSETS"); env && *env) {
         engine::Resources::SetAssetsRoot(env);
     }
+    if (!options.recordFile.empty() && !options.replayFile.empty()) {
+        std::cerr << "mergetd: --record and --replay cannot be used together\n" << app::Usage();
+        return 2;
+    }
+    // A recording keeps its seed, so a time-seeded session is still replayable.
+    if (!options.recordFile.empty() && !options.seed) options.seed = static_cast<unsigned long long>(
+            std::chrono::system_clock::now().time_since_epoch().count());
     if (options.seed) {
         engine::Random::Seed(*options.seed);
     } else if (!options.screenshotFile.empty()) {
@@ -79,6 +88,13 @@ int main(int argc, char** argv) {
             engine::ClosePersistence();
             return 1;
         }
+        if (rc == -1 && !options.recordFile.empty()) {
+            std::cerr << "mergetd: --record records a window session and needs a display\n";
+            engine::ClosePersistence();
+            return 1;
+        }
+        if (rc == -1 && !options.replayFile.empty()) rc = app::RunReplayHeadless(options);
+        if (rc == -1 && !options.inputScript.empty()) rc = app::RunInputScript(options);
         if (rc == -1) rc = app::RunHeadless(options);
         engine::ClosePersistence();
         return rc;

@@ -1,7 +1,6 @@
 #include "economy/Currency.h"
 
-#include <climits>
-
+#include "foundations/Saturating.h"
 #include "progression/GameManager.h"
 
 namespace Core::Economy {
@@ -12,16 +11,15 @@ Currency::Currency(int startingCurrency) {
 
 bool Currency::TryPurchase(int cost) {
     if (currentCurrency < cost) return false;
-    ChangeCurrency(-cost, nullptr);
+    ChangeCurrency(-static_cast<long long>(cost), nullptr);
     return true;
 }
 
-void Currency::ChangeCurrency(int increment, engine::Transform* source) {
+void Currency::ChangeCurrency(long long increment, engine::Transform* source) {
     if (increment == 0) return;
     // Saturates instead of wrapping: a stored gold count near the top of int plus a reward
     // must not turn the purse (and the saved coins) negative.
-    const long long sum = static_cast<long long>(currentCurrency) + increment;
-    currentCurrency = static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
+    currentCurrency = Core::Utilities::SaturatingAdd(currentCurrency, increment);
     // The profile mirrors the purse; without one (a bare test scene) there is nothing to tell.
     if (GameManager::instanceExists()) GameManager::instance->SaveGoldCoin(currentCurrency);
     currencyChanged.Raise();

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundations/Saturating.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
 
@@ -21,15 +22,18 @@ public:
     bool CanAfford(int cost) const { return currentCurrency >= cost; }
 
 protected:
-    void ChangeCurrency(int increment, engine::Transform* source);
+    // Any increment (the negated cost of a purchase included) saturates at the int limits.
+    void ChangeCurrency(long long increment, engine::Transform* source);
 };
 
+// The difference saturates too: from INT_MIN to INT_MAX is INT_MAX.
 struct CurrencyChangeInfo {
     CurrencyChangeInfo(int previous, int current)
         : previousCurrency(previous),
           currentCurrency(current),
-          difference(current - previous),
-          absoluteDifference(difference < 0 ? -difference : difference) {}
+          difference(Core::Utilities::SaturatingSubtract(current, previous)),
+          absoluteDifference(Core::Utilities::SaturateToInt(
+              difference < 0 ? -static_cast<long long>(difference) : difference)) {}
     int previousCurrency;
     int currentCurrency;
     int difference;

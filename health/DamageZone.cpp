@@ -24,7 +24,14 @@ void DamageCollider::OnContact(const engine::Contact& contact) {
         for (int i = 0; i < contact.contactCount; ++i) point += contact.GetContact(i).point;
         point /= static_cast<float>(contact.contactCount);
     }
-    const TowerHit hit = ProfileTowerDamage(d->m_TowerInstanceID, *target);
+    // A shot no tower fired (an attacking agent's carries no tower id) hurts with its own
+    // authored damage; the profile knows no damage for tower 0.
+    TowerHit hit;
+    if (d->m_TowerInstanceID != 0) {
+        hit = ProfileTowerDamage(d->m_TowerInstanceID, *target);
+    } else {
+        hit.amount = ScaleDamage(d->damage);
+    }
     if (!d->isInvalid)
         target->TakeDamage(hit.amount, hit.magnitude, hit.typeLevel, point, d->alignmentProvider(),
                            hit.isCrit);
@@ -34,7 +41,8 @@ void DamageCollider::OnContact(const engine::Contact& contact) {
                 contact.collider->entity().GetComponent<TowerDefense::Agents::SlowDamager>())
             if (auto* agent = dynamic_cast<TowerDefense::Agents::Agent*>(target))
                 TowerDefense::Agents::ApplyShotSlow(*slow, *agent);
-    BadgeFollowUpHit(d->m_TowerInstanceID, *target, point, d->alignmentProvider());
+    if (d->m_TowerInstanceID != 0)
+        BadgeFollowUpHit(d->m_TowerInstanceID, *target, point, d->alignmentProvider());
 }
 
 void DamageTrigger::OnTriggerEnter(engine::Collider& other) {

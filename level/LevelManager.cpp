@@ -150,12 +150,31 @@ void LevelManager::nextLevel() {
 void LevelManager::LoadLevelWaveData() {
     LevelWaveDataDictionary.clear();
     if (auto text = engine::Resources::LoadText("data/levelwavedata"))
-        ParseLevelWaveData(*text, LevelWaveDataDictionary);
+        ParseLevelWaveData(*text, LevelWaveDataDictionary, "data/levelwavedata");
 }
 
 const LevelWaveData* LevelManager::GetLevelWaveData(int level) const {
     auto it = LevelWaveDataDictionary.find(level);
     return it == LevelWaveDataDictionary.end() ? nullptr : &it->second;
+}
+
+const LevelWaveData* LevelManager::GetPlayableLevelWaveData(int level) {
+    if (const LevelWaveData* own = GetLevelWaveData(level)) return own;
+    if (LevelWaveDataDictionary.empty()) {
+        if (m_LastStandInLogged != level)
+            engine::Log::Error("[LEVEL] Level " + std::to_string(level) +
+                               ": the wave table has no rows; nothing to play");
+        m_LastStandInLogged = level;
+        return nullptr;
+    }
+    auto it = LevelWaveDataDictionary.lower_bound(level);
+    if (it != LevelWaveDataDictionary.begin()) --it;
+    if (m_LastStandInLogged != level)
+        engine::Log::Warning("[LEVEL] Level " + std::to_string(level) +
+                             ": no row in the wave table; playing the row of level " +
+                             std::to_string(it->first) + " in its place");
+    m_LastStandInLogged = level;
+    return &it->second;
 }
 
 void LevelManager::UpdataAuto() {

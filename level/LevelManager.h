@@ -79,12 +79,17 @@ public:
     void nextLevel();
     void LoadLevelWaveData();
     const LevelWaveData* GetLevelWaveData(int level) const;
+    // The row a level number plays: its own; when the table has none for it (the table ended,
+    // or the profile holds a level the table lost), the highest row below it, else the first.
+    // The stand-in is logged once per level number. Null only for a table with no rows.
+    const LevelWaveData* GetPlayableLevelWaveData(int level);
     void UpdataAuto();
 
 private:
     engine::Subscription m_SpawningCompletedSub;
     engine::Subscription m_IntroCompletedSub;
     std::vector<engine::Subscription> m_HomeBaseDiedSubs;
+    int m_LastStandInLogged = -1;
 };
 
 }  // namespace TowerDefense::Level

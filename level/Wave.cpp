@@ -85,17 +85,19 @@ void Wave::Init() {
     StopTimers();
     m_CurrentIndex = 0;
     currentAgentList.clear();
+    // Counts of the previous level must not stand for this one if its set-up fails.
+    AgentNum = 0;
+    EliminateAgentNum = 0;
 
     WaveManager* manager = Manager();
     const int level = manager ? manager->m_CurrentIndex : 0;
     engine::Log::Info("开始关卡=" + std::to_string(level));
-    const LevelWaveData* row =
-        LevelManager::instanceExists() ? LevelManager::instance->GetLevelWaveData(level) : nullptr;
-    if (!row) {
-        engine::Log::Error("[LEVEL] Level " + std::to_string(level) +
-                           ": no row in the wave table; the wave is not set up");
-        return;
-    }
+    // A level number without its own row plays a stand-in (logged there); only an empty
+    // table leaves nothing to play.
+    const LevelWaveData* row = LevelManager::instanceExists()
+                                   ? LevelManager::instance->GetPlayableLevelWaveData(level)
+                                   : nullptr;
+    if (!row) return;
     if (row->AgentNum1 <= 0 && row->AgentNum2 <= 0) {
         engine::Log::Error("[LEVEL] Level " + std::to_string(level) +
                            ": AgentNum1 and AgentNum2 name no agents; the wave is not set up");
@@ -175,6 +177,9 @@ void Wave::RemoveAgent() {
 // Every death counts, towers and home bases too, so the count can pass the row's agent
 // count: the completion step (rewards, the next level number) runs once per level number.
 void Wave::newSafelyBroadcastWaveCompletedEvent() {
+    // A level that was never set up has nothing to complete (a tower dying meanwhile must not
+    // advance the level number).
+    if (!m_SetUp) return;
     EliminateAgentNum += 1;
     if (EliminateAgentNum < AgentNum || m_Completed) return;
     m_Completed = true;

@@ -51,6 +51,8 @@ public:
     void Spawn();
     bool TrySetupNextSpawn();
     const LevelWaveData& GetLevelWaveData() const { return levelWaveData; }
+    // The last Init built the row's instructions: a level is being played.
+    bool isSetUp() const { return m_SetUp; }
     void RemoveAgentList(Agents::Agent* temp);
     void RemoveAgent();
 

@@ -441,7 +441,7 @@ void Engine::DestroyNow(Object* object) {
     }
     if (auto* c = dynamic_cast<Component*>(object)) {
         Entity& owner = c->entity();
-        c->Deactivate();
+        c->RunDeactivate();
         c->RunDestroy();
         auto& comps = owner.m_Components;
         for (auto it = comps.begin(); it != comps.end(); ++it) {

@@ -22,31 +22,31 @@ void Component::SetEnabled(bool enabled) {
     m_Enabled = enabled;
     if (!m_Entity || !m_Entity->activeInHierarchy() || m_Destroyed) return;
     if (enabled) {
-        if (m_Created) Activate(true);
+        if (m_Created) RunActivate();
     } else {
-        Deactivate();
+        RunDeactivate();
     }
 }
 
-bool Component::EnsureCreated() {
+bool Component::RunCreate() {
     if (m_Created || m_Destroyed) return false;
     m_Created = true;
     OnCreate();
     return true;
 }
 
-bool Component::Activate(bool queueStart) {
+bool Component::RunActivate() {
     if (m_Active || m_Destroyed || !m_Enabled || !m_Entity || !m_Entity->activeInHierarchy())
         return false;
     m_Active = true;
     Engine& engine = Engine::instance();
     engine.RegisterHooks(*this);
-    if (queueStart && !m_Started) engine.QueueStart(*this);
+    if (!m_Started) engine.QueueStart(*this);
     OnActivate();
     return true;
 }
 
-bool Component::Deactivate() {
+bool Component::RunDeactivate() {
     if (!m_Active) return false;
     m_Active = false;
     Engine::instance().UnregisterHooks(*this);
@@ -287,12 +287,12 @@ void Entity::SetHierarchyActive(bool active) {
         // Hooks may add components or change this entity's state: re-check on every step.
         for (size_t i = 0; i < m_Components.size() && m_ActiveInHierarchy; ++i) {
             Component* c = m_Components[i].get();
-            c->EnsureCreated();
-            c->Activate(true);
+            c->RunCreate();
+            c->RunActivate();
         }
     } else {
         for (size_t i = 0; i < m_Components.size() && !m_ActiveInHierarchy; ++i)
-            m_Components[i]->Deactivate();
+            m_Components[i]->RunDeactivate();
     }
     if (m_ActiveInHierarchy != active) return;  // a hook flipped it back; that call did the rest
     for (size_t i = 0; i < m_Children.size(); ++i) m_Children[i]->RefreshActive();
@@ -304,8 +304,8 @@ void Entity::Attach(std::unique_ptr<Component> c) {
     raw->name = name;
     m_Components.push_back(std::move(c));
     if (m_ActiveInHierarchy) {
-        raw->EnsureCreated();
-        raw->Activate(true);
+        raw->RunCreate();
+        raw->RunActivate();
     }
 }
 

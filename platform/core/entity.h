@@ -69,9 +69,9 @@ private:
     // Each lifecycle transition, written once: every path (entity activation, enabling, adding
     // to an active entity, destroying) goes through these. Each runs its hook at most once per
     // transition and reports whether it did.
-    bool EnsureCreated();
-    bool Activate(bool queueStart);
-    bool Deactivate();
+    bool RunCreate();
+    bool RunActivate();
+    bool RunDeactivate();
     bool RunDestroy();
 
     Entity* m_Entity = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -116,7 +117,17 @@ public:
     InputSystem();
 
     // --- backend / test side ---
-    void Push(const InputEvent& e) { m_Queue.push_back(e); }
+    void Push(const InputEvent& e) {
+        if (!acceptPushes) return;
+        if (pushObserver) pushObserver(e);
+        m_Queue.push_back(e);
+    }
+    // Sees every event as it is pushed (a session recorder writes them down).
+    std::function<void(const InputEvent&)> pushObserver;
+    // Off while a replay feeds the input: what the backend pushes is dropped, and the replay
+    // queues its own events through Inject.
+    bool acceptPushes = true;
+    void Inject(const InputEvent& e) { m_Queue.push_back(e); }
     void PushMouseMove(glm::vec2 position);
     void PushMouseButton(int button, bool down);
     void PushWheel(float amount);

@@ -18,6 +18,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
+#include "tests/support/headless_run.h"
 
 using namespace TowerDefense;
 using Level::LevelState;
@@ -55,7 +56,7 @@ TEST_F(LevelsTest, TheShippedWaveTableCoversEveryLevelWithKnownAgentsAndRoutes) 
     ASSERT_TRUE(text);
     std::map<int, Level::LevelWaveData> table;
     Level::ParseLevelWaveData(*text, table);
-    EXPECT_EQ(log->Count(engine::LogLevel::Warning, "Wave table"), 0);
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning, "data/levelwavedata"), 0);
     ASSERT_EQ(table.size(), 1000u);
     const std::set<std::string> agents = {"Walker", "Runner", "Brute"};
     int previousCount = 0;
@@ -145,29 +146,16 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
     EXPECT_EQ(Level::LevelManager::instance->waveManager->waves[0]->levelWaveData.id, 50);
 }
 
-struct HeadlessRun {
-    int status = -1;
-    std::vector<nlohmann::json> lines;
-};
-
-HeadlessRun RunHeadlessLevels(const std::string& args, const mergetd::test::TempDir& dir) {
-    const std::string report = (dir.path() / "report.jsonl").string();
-    const std::string command = std::string(MERGETD_BINARY) + " --headless --seed 5 --data-dir " +
-                                (dir.path() / "data").string() + " --report " + report + " " +
-                                args + " >/dev/null 2>&1";
-    HeadlessRun run;
-    run.status = std::system(command.c_str());
-    std::ifstream in(report);
-    // Outcome lines only: the banners the interface showed are in the report too.
-    for (std::string line; std::getline(in, line);)
-        if (nlohmann::json j = nlohmann::json::parse(line); j["event"] != "banner")
-            run.lines.push_back(std::move(j));
+// The outcome lines of a run: the banners the interface showed are in the report too.
+mergetd::test::HeadlessRun Outcomes(mergetd::test::HeadlessRun run) {
+    std::erase_if(run.lines, [](const nlohmann::json& j) { return j["event"] == "banner"; });
     return run;
 }
 
 TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     mergetd::test::TempDir dir;
-    const HeadlessRun run = RunHeadlessLevels("--levels 2 --start-level 6", dir);
+    const mergetd::test::HeadlessRun run =
+        Outcomes(mergetd::test::RunHeadless("--levels 2 --start-level 6", dir));
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);
     const int expectedLevels[] = {6, 5};
@@ -189,7 +177,8 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
 
     // A start level of the second range opens the second level scene.
     mergetd::test::TempDir other;
-    const HeadlessRun far = RunHeadlessLevels("--levels 1 --start-level 60", other);
+    const mergetd::test::HeadlessRun far =
+        Outcomes(mergetd::test::RunHeadless("--levels 1 --start-level 60", other));
     ASSERT_EQ(far.status, 0);
     ASSERT_EQ(far.lines.size(), 2u);
     EXPECT_EQ(far.lines[0]["scene"], "Level2");
@@ -213,8 +202,8 @@ TEST(HeadlessSpeed, ReportsAreByteIdenticalAtEverySpeed) {
         const char* speeds[] = {"1", "2", "4"};
         for (int i = 0; i < 3; ++i) {
             mergetd::test::TempDir dir;
-            const HeadlessRun run =
-                RunHeadlessLevels(std::string(mode) + " --speed " + speeds[i], dir);
+            const mergetd::test::HeadlessRun run =
+                mergetd::test::RunHeadless(std::string(mode) + " --speed " + speeds[i], dir);
             ASSERT_EQ(run.status, 0) << mode << " --speed " << speeds[i];
             reports[i] = ReadFile(dir.path() / "report.jsonl");
             ASSERT_FALSE(reports[i].empty());

@@ -310,34 +310,6 @@ TEST_F(CurrencyTest, GainerAddsAtItsRateAndRefusesNegativeRates) {
     EXPECT_EQ(info.absoluteDifference, 30);
 }
 
-TEST(WaveTableTest, RowsAreSeparatedByCarriageReturnsAndBadRowsSkipped) {
-    engine::LogCapture log;
-    const std::string header =
-        "id,name,a1,n1,hp1,m1,s1,r1,a2,n2,hp2,m2,s2,r2,delay,fixed,reward,loot\r\n";
-    const std::string row0 = "0,first,Walker,5,100,0,2.5,0,,0,0,0,0,0,1,0,-1,3\r\n";
-    const std::string shortRow = "1,short,Walker,5\r\n";
-    const std::string badNumber = "2,bad,Walker,five,100,0,2.5,0,,0,0,0,0,0,1,0,-1,3\r\n";
-    const std::string row3 =
-        "3,boss, Walker ,1,9000, 1 ,1.5,1,Runner,2,50,0,4,0,0.5,1,7,10,extra\r\n";
-    const std::string notFinite = "5,nan,Walker,1,1,0,nan,0,,0,0,0,0,0,inf,0,-1,1\r\n";
-    const std::string last = "4,last,Walker,1,1,0,1,0,,0,0,0,0,0,1,0,-1,1";
-    std::map<int, LevelWaveData> table;
-    ParseLevelWaveData(header + row0 + shortRow + badNumber + row3 + notFinite + last, table);
-    EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(table.at(0).lootDropped, 3);
-    EXPECT_FLOAT_EQ(table.at(0).speed1, 2.5f);
-    const LevelWaveData& boss = table.at(3);
-    EXPECT_EQ(boss.AgentName1, " Walker ");  // text cells stand as written
-    EXPECT_EQ(boss.Magnitude1, 1);
-    EXPECT_EQ(boss.AgentNum2, 2);
-    EXPECT_FLOAT_EQ(boss.delayToSpawn, 1.0f);
-    EXPECT_EQ(boss.isFixedReward, 1);
-    EXPECT_EQ(table.count(4), 0u);  // no line break after it
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 2"), 1);
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "line 3"), 1);
-    EXPECT_EQ(table.count(5), 0u);  // speeds of nan or inf are not numbers a level can use
-}
-
 }  // namespace
 
 namespace {

@@ -184,7 +184,7 @@ TEST_F(WaveTest, BadRowsStopTheSetUpWithAnErrorNamingLevelAndField) {
         bool removeRow;
     };
     const Case cases[] = {
-        {"no row in the wave table", nullptr, true},
+        {"the wave table has no rows", nullptr, true},
         {"RouteIndex1 5", [](LevelWaveData& r) { r.RouteIndex1 = 5; }, false},
         {"RouteIndex2 -1", [](LevelWaveData& r) { r.AgentNum2 = 2, r.RouteIndex2 = -1; }, false},
         {"AgentName1 'Nobody'", [](LevelWaveData& r) { r.AgentName1 = "Nobody"; }, false},

@@ -1,0 +1,108 @@
+#include <cstdio>
+#include <string>
+
+#include "app/Headless.h"
+#include "app/Session.h"
+#include "input/InputController.h"
+#include "level/LevelManager.h"
+#include "platform/core/engine.h"
+#include "platform/persistence/persistence.h"
+
+namespace app {
+
+namespace {
+
+using Core::Input::InputController;
+using Core::Input::PointerActionInfo;
+
+std::string PointerName(const PointerActionInfo& p) {
+    if (auto* t = dynamic_cast<const Core::Input::TouchInfo*>(&p))
+        return "touch" + std::to_string(t->touchId);
+    if (auto* m = dynamic_cast<const Core::Input::MouseButtonInfo*>(&p))
+        return "mouse" + std::to_string(m->mouseButtonId);
+    return "pointer";
+}
+
+// One line per gesture of whichever input controller is current.
+class GestureReport : public engine::Component {
+public:
+    Report* report = nullptr;
+
+    void OnTick() override { Attach(); }
+    void OnLateTick() override { Attach(); }
+
+    void Attach() {
+        InputController* c = InputController::instance.get();
+        if (c == m_Controller.get()) return;
+        m_Controller = c;
+        m_Subs.clear();
+        if (!c) return;
+        m_Subs.push_back(c->pressed.Subscribe([this](PointerActionInfo& p) { Line("press", p); }));
+        m_Subs.push_back(c->released.Subscribe([this](PointerActionInfo& p) { Line("release", p); }));
+        m_Subs.push_back(c->tapped.Subscribe([this](PointerActionInfo& p) { Line("tap", p); }));
+        m_Subs.push_back(c->startedDrag.Subscribe([this](PointerActionInfo& p) { Line("drag", p); }));
+        m_Subs.push_back(c->startedHold.Subscribe([this](PointerActionInfo& p) { Line("hold", p); }));
+        m_Subs.push_back(c->spunWheel.Subscribe([this](Core::Input::WheelInfo w) {
+            report->Emit("gesture wheel " + std::to_string(w.zoomAmount),
+                         {{"t", engine::Time::time()}, {"event", "gesture"}, {"kind", "wheel"},
+                          {"amount", w.zoomAmount}});
+        }));
+        m_Subs.push_back(c->pinched.Subscribe([this](Core::Input::PinchInfo) {
+            // A pinch lasts many frames: its first frame is the gesture.
+            const int frame = engine::Engine::instance().frameCount();
+            if (frame != m_LastPinchFrame + 1)
+                report->Emit("gesture pinch", {{"t", engine::Time::time()}, {"event", "gesture"},
+                                               {"kind", "pinch"}});
+            m_LastPinchFrame = frame;
+        }));
+    }
+
+private:
+    void Line(const char* kind, const PointerActionInfo& p) {
+        char where[64];
+        std::snprintf(where, sizeof where, " at %.0f,%.0f", p.currentPosition.x,
+                      p.currentPosition.y);
+        report->Emit(std::string("gesture ") + kind + " " + PointerName(p) + where,
+                     {{"t", engine::Time::time()},
+                      {"event", "gesture"},
+                      {"kind", kind},
+                      {"pointer", PointerName(p)},
+                      {"x", p.currentPosition.x},
+                      {"y", p.currentPosition.y}});
+    }
+
+    engine::Ref<InputController> m_Controller;
+    std::vector<engine::Subscription> m_Subs;
+    int m_LastPinchFrame = -10;
+};
+
+}  // namespace
+
+void AttachSessionReport(Report& report, engine::Engine& eng) {
+    WatchLevels(report, eng);
+    TrackLevelOutcomes(report, eng);
+    engine::Entity* e = eng.CreateEntity("GestureReport");
+    e->DontDestroyOnLoad();
+    e->AddComponent<GestureReport>()->report = &report;
+}
+
+void EmitSessionEnd(Report& report, engine::Engine& eng) {
+    using TowerDefense::Level::LevelManager;
+    using TowerDefense::Level::LevelStateName;
+    const LevelManager* lm = LevelManager::instance.get();
+    const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
+    const int saved = engine::Prefs().GetInt("m_GoldCoin", 16);
+    report.Emit("end after " + std::to_string(eng.frameCount()) + " frames: scene " +
+                    eng.activeSceneName() + ", level state " +
+                    (lm ? LevelStateName(lm->levelState) : "none") + ", gold " +
+                    std::to_string(gold) + ", saved m_GoldCoin " + std::to_string(saved),
+                {{"t", engine::Time::time()},
+                 {"event", "end"},
+                 {"frames", eng.frameCount()},
+                 {"scene", eng.activeSceneName()},
+                 {"state", lm ? LevelStateName(lm->levelState) : "none"},
+                 {"gold", gold},
+                 {"saved_gold", saved}});
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+// Runs the game binary headless and reads its JSON-lines report. Header-only: the binary's
+// path (MERGETD_BINARY) is defined for each test executable, not for the support library.
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+
+namespace mergetd::test {
+
+struct HeadlessRun {
+    int status = -1;
+    std::vector<nlohmann::json> lines;
+};
+
+// `mergetd --headless --seed 5 --data-dir DIR/data --report DIR/report.jsonl ARGS`.
+inline HeadlessRun RunHeadless(const std::string& args, const TempDir& dir) {
+    const std::string report = (dir.path() / "report.jsonl").string();
+    const std::string command = std::string(MERGETD_BINARY) + " --headless --seed 5 --data-dir " +
+                                (dir.path() / "data").string() + " --report " + report + " " +
+                                args + " >/dev/null 2>&1";
+    HeadlessRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(nlohmann::json::parse(line));
+    return run;
+}
+
+}  // namespace mergetd::test
