@@ -146,16 +146,10 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
     EXPECT_EQ(Level::LevelManager::instance->waveManager->waves[0]->levelWaveData.id, 50);
 }
 
-// The outcome lines of a run: the banners the interface showed are in the report too.
-mergetd::test::HeadlessRun Outcomes(mergetd::test::HeadlessRun run) {
-    std::erase_if(run.lines, [](const nlohmann::json& j) { return j["event"] == "banner"; });
-    return run;
-}
-
 TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     mergetd::test::TempDir dir;
     const mergetd::test::HeadlessRun run =
-        Outcomes(mergetd::test::RunHeadless("--levels 2 --start-level 6", dir));
+        mergetd::test::RunHeadless("--levels 2 --start-level 6", dir);
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);
     const int expectedLevels[] = {6, 5};
@@ -170,6 +164,10 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     }
     const nlohmann::json& totals = run.lines[2];
     EXPECT_EQ(totals["event"], "totals");
+    // Each loss was shown to the player as a banner at the moment it happened.
+    ASSERT_EQ(run.banners.size(), 2u);
+    EXPECT_EQ(run.banners[0]["text"], "失败");
+    EXPECT_EQ(run.banners[0]["t"], run.lines[0]["t"]);
     EXPECT_EQ(totals["levels"], 2);
     EXPECT_EQ(totals["losses"], 2);
     EXPECT_EQ(totals["agents_spawned"], run.lines[0]["agents_spawned"].get<int>() +
@@ -178,7 +176,7 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     // A start level of the second range opens the second level scene.
     mergetd::test::TempDir other;
     const mergetd::test::HeadlessRun far =
-        Outcomes(mergetd::test::RunHeadless("--levels 1 --start-level 60", other));
+        mergetd::test::RunHeadless("--levels 1 --start-level 60", other);
     ASSERT_EQ(far.status, 0);
     ASSERT_EQ(far.lines.size(), 2u);
     EXPECT_EQ(far.lines[0]["scene"], "Level2");

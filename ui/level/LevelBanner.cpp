@@ -22,7 +22,10 @@ void LevelBanner::OnBeforeFirstTick() {
 }
 
 void LevelBanner::OnLevelState(Level::LevelState, Level::LevelState to) {
-    if (to == Level::LevelState::Lose) Show("失败", loseColor);
+    if (to == Level::LevelState::Lose) {
+        m_Lost = true;
+        Show("失败", loseColor);
+    }
     if (to == Level::LevelState::Win) Show("胜利", winColor);
 }
 

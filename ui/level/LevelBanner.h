@@ -22,10 +22,15 @@ public:
     bool shown() const { return m_Left > 0; }
 
 private:
-    void OnWaveCompleted() { Show("胜利", winColor); }
+    // A wave also completes 3 s after a loss, to start the level again: that is no win.
+    void OnWaveCompleted() {
+        if (!m_Lost) Show("胜利", winColor);
+        m_Lost = false;
+    }
     void OnLevelState(Level::LevelState from, Level::LevelState to);
     engine::Subscription m_WaveSub, m_StateSub;
     float m_Left = 0;
+    bool m_Lost = false;
 };
 
 }  // namespace TowerDefense::UI
