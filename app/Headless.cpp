@@ -136,10 +136,14 @@ int RunHeadless(const Options& options) {
     LevelWatcher* watcher = WatchLevels(report, eng);
     TrackLevelOutcomes(report, eng);
 
-    const double seconds = options.seconds.value_or(30.0);
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     watcher->Attach();
-    eng.RunSeconds(seconds);
+    // --frames counts frames here too (it used to be ignored, and a two-frame run played half
+    // a minute); --seconds, when also given, wins.
+    if (options.frames && !options.seconds)
+        eng.RunFrames(*options.frames);
+    else
+        eng.RunSeconds(options.seconds.value_or(30.0));
 
     const LevelManager* lm = LevelManager::instance.get();
     const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;

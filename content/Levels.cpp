@@ -45,12 +45,24 @@ struct AgentLook {
     glm::vec3 size;
 };
 
+// How a kind steers in the crowd (see NavMeshAgent). Walkers come in hundreds on the roads:
+// they look only as far as they walk in about a second and a half and straighten their path a
+// few metres ahead, which keeps a crowd of a thousand cheaper than the library's defaults.
+// Runners are fast and few, so they look further; brutes are big, slow and rare, so they steer
+// with the better avoidance.
+struct CrowdSteering {
+    float neighbourRadii;      // neighbour range in radii
+    float optimizationRadii;   // path optimisation range in radii
+    engine::ObstacleAvoidanceType avoidance;
+};
+
 struct AgentKind {
     const char* name;
     const char* description;
     AgentLook look;
     float radius;
     int poolCapacity;
+    CrowdSteering steering;
 };
 
 const AgentKind kAgentKinds[] = {
@@ -58,17 +70,20 @@ const AgentKind kAgentKinds[] = {
      "步兵：成群沿路前进",
      {engine::ShapePrimitive::Cylinder, 0xd64541ff, {0.8f, 1.6f, 0.8f}},
      0.4f,
-     24},
+     24,
+     {8.0f, 15.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
     {"Runner",
      "疾行者：体小而快",
      {engine::ShapePrimitive::Sphere, 0xf39c33ff, {0.7f, 0.7f, 0.7f}},
      0.35f,
-     12},
+     12,
+     {12.0f, 30.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
     {"Brute",
      "巨兽首领：血厚而慢",
      {engine::ShapePrimitive::Box, 0x8e44adff, {1.6f, 2.2f, 1.6f}},
      0.7f,
-     4},
+     4,
+     {6.0f, 15.0f, engine::ObstacleAvoidanceType::MedQualityObstacleAvoidance}},
 };
 
 // The templates and configurations every level scene shares. They outlive the scenes (the
@@ -108,6 +123,9 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             nav->height = 2.0f;
             nav->acceleration = 16.0f;
             nav->stoppingDistance = 0.6f;
+            nav->neighbourRange = kind.radius * kind.steering.neighbourRadii;
+            nav->pathOptimizationRange = kind.radius * kind.steering.optimizationRadii;
+            nav->obstacleAvoidanceType = kind.steering.avoidance;
             e.AddComponent<TowerDefense::Agents::HomeBaseAttacker>();
             e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = kind.poolCapacity;
             e.AddComponent<TowerDefense::Economy::LootDrop>();

@@ -85,8 +85,13 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 
 const glm::mat4& Transform::localToWorldMatrix() const {
     if (m_Dirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
-                          glm::toMat4(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
+        // Translation * rotation * scale, composed directly: the same numbers as the three
+        // matrix products, at a fraction of their cost (this runs for every moved transform).
+        glm::mat4 local = glm::toMat4(m_LocalRotation);
+        local[0] *= m_LocalScale.x;
+        local[1] *= m_LocalScale.y;
+        local[2] *= m_LocalScale.z;
+        local[3] = glm::vec4(m_LocalPosition, 1.0f);
         const Transform* p = parent();
         m_World = p ? p->localToWorldMatrix() * local : local;
         m_Dirty = false;

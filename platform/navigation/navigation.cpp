@@ -141,6 +141,9 @@ struct NavigationSystem::Impl {
     bool dirty = false;
     bool tilesPending = false;
     NavMeshBuildSettings settings;
+    // Moves on with every crowd update and every change of an agent's path, so that a
+    // measurement of the whole path is reused only while nothing could have changed it.
+    uint64_t pathVersion = 1;
 
     dtNavMesh* navMesh = nullptr;
     dtTileCache* tileCache = nullptr;
@@ -236,6 +239,7 @@ void NavMeshAgent::ResetPath() {
     m_HasDestination = false;
     m_Arrived = false;
     m_Replanning = false;
+    if (s_System) ++s_System->m->pathVersion;
     if (s_System && m_CrowdIndex >= 0 && s_System->m->crowd)
         s_System->m->crowd->resetMoveTarget(m_CrowdIndex);
 }
@@ -436,9 +440,12 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& a, int filterType, bool nearEn
     p.height = std::max(0.01f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = a.isStopped ? 0.0f : std::max(0.0f, a.speed);
-    p.collisionQueryRange = std::max(0.5f, p.radius * 12.0f);
-    p.pathOptimizationRange = std::max(1.0f, p.radius * 30.0f);
-    p.separationWeight = 1.0f;
+    p.collisionQueryRange =
+        std::max(0.5f, a.neighbourRange > 0.0f ? a.neighbourRange : p.radius * 12.0f);
+    p.pathOptimizationRange = std::max(
+        1.0f, a.pathOptimizationRange > 0.0f ? a.pathOptimizationRange : p.radius * 30.0f);
+    p.separationWeight = std::isfinite(a.separationWeight) ? std::max(0.0f, a.separationWeight)
+                                                           : 1.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_SEPARATION;
     // Avoidance keeps an agent its radius away from the mesh's edges as well: near the end of
@@ -459,7 +466,10 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
     if (!force && a.m_PushedSpeed == a.speed && a.m_PushedAcceleration == a.acceleration &&
         a.m_PushedRadius == a.radius && a.m_PushedHeight == a.height &&
         a.m_PushedAreaMask == a.areaMask && a.m_PushedAvoidance == a.obstacleAvoidanceType &&
-        a.m_PushedStopped == a.isStopped && a.m_PushedNearEnd == a.m_NearEnd)
+        a.m_PushedStopped == a.isStopped && a.m_PushedNearEnd == a.m_NearEnd &&
+        a.m_PushedNeighbourRange == a.neighbourRange &&
+        a.m_PushedOptimizationRange == a.pathOptimizationRange &&
+        a.m_PushedSeparation == a.separationWeight)
         return;
     if (force || a.m_PushedAreaMask != a.areaMask) a.m_FilterType = FilterTypeFor(a.areaMask);
     a.m_PushedSpeed = a.speed;
@@ -470,6 +480,9 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
     a.m_PushedAvoidance = a.obstacleAvoidanceType;
     a.m_PushedStopped = a.isStopped;
     a.m_PushedNearEnd = a.m_NearEnd;
+    a.m_PushedNeighbourRange = a.neighbourRange;
+    a.m_PushedOptimizationRange = a.pathOptimizationRange;
+    a.m_PushedSeparation = a.separationWeight;
     if (a.m_CrowdIndex >= 0 && m->crowd) {
         const dtCrowdAgentParams p = MakeParams(a, a.m_FilterType, a.m_NearEnd);
         m->crowd->updateAgentParameters(a.m_CrowdIndex, &p);
@@ -478,6 +491,7 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
 
 bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
     EnsureBuilt();
+    ++m->pathVersion;
     if (a.m_CrowdIndex >= 0) return true;
     if (!m->crowd) {
         a.m_PlacementTriedAt = m->meshVersion;
@@ -514,12 +528,14 @@ bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
 }
 
 void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+    ++m->pathVersion;
     if (a.m_CrowdIndex >= 0 && m->crowd) m->crowd->removeAgent(a.m_CrowdIndex);
     a.m_CrowdIndex = -1;
     a.m_Replanning = false;
 }
 
 bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, bool replan) {
+    ++m->pathVersion;
     if (a.m_CrowdIndex < 0 || !m->crowd) return false;
     const dtQueryFilter* filter = m->crowd->getFilter(a.m_FilterType);
     const float half[3] = {2.0f, std::max(2.0f, a.height), 2.0f};
@@ -889,17 +905,33 @@ float NavigationSystem::ArrivalDistance(const NavMeshAgent& a) const {
     return std::max(a.stoppingDistance * 0.95f, kArriveEpsilon);
 }
 
-float NavigationSystem::RemainingDistance(const NavMeshAgent& a) const {
+float NavigationSystem::CornerDistance(const NavMeshAgent& a) const {
     const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
     if (ag->ncorners == 0) return Distance(ag->npos, ag->corridor.getTarget());
     float sum = Distance(ag->npos, &ag->cornerVerts[0]);
     for (int i = 1; i < ag->ncorners; ++i)
         sum += Distance(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
-    if (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) return sum;
+    return sum;
+}
+
+bool NavigationSystem::EndInCorners(const NavMeshAgent& a) const {
+    const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
+    return ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+}
+
+float NavigationSystem::RemainingDistance(const NavMeshAgent& a) const {
+    if (EndInCorners(a)) return CornerDistance(a);
     return FullRemainingDistance(a);
 }
 
 float NavigationSystem::FullRemainingDistance(const NavMeshAgent& a) const {
+    if (a.m_FullRemainingUpdate == m->pathVersion) return a.m_FullRemaining;
+    a.m_FullRemainingUpdate = m->pathVersion;
+    a.m_FullRemaining = MeasureFullPath(a);
+    return a.m_FullRemaining;
+}
+
+float NavigationSystem::MeasureFullPath(const NavMeshAgent& a) const {
     const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
     int n = 0;
     const float* end = ag->corridor.getTarget();
@@ -938,19 +970,22 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
         a.m_LastReplanTime = ag->targetReplanTime;
         a.m_LastTargetState = ag->targetState;
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-            // Only the cached corners are looked at: the end is near only when it is among them.
-            const bool endInCorners =
-                ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
-            a.m_NearEnd = endInCorners && RemainingDistance(a) <=
+            // Only the cached corners are looked at: the end is near only when it is among them,
+            // and the corners' length is a lower bound of the whole path's. So the whole path is
+            // measured only when even the corners come within the arrival distance, which a path
+            // of more corners than the crowd keeps almost never does.
+            const bool endInCorners = EndInCorners(a);
+            const float cornerDistance = CornerDistance(a);
+            a.m_NearEnd = endInCorners && cornerDistance <=
                                               a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
             a.m_HadPath = true;
             a.m_PathEnd = ToVec(ag->corridor.getTarget());
             if (!CorridorIsPartial(*ag)) {
                 const float threshold = ArrivalDistance(a);
                 bool arrived = false;
-                if (ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
-                    arrived = RemainingDistance(a) <= threshold;
-                else if (Distance(ag->npos, &ag->cornerVerts[0]) <= threshold)
+                if (endInCorners)
+                    arrived = cornerDistance <= threshold;
+                else if (cornerDistance <= threshold)
                     arrived = FullRemainingDistance(a) <= threshold;
                 if (arrived) {
                     m->crowd->resetMoveTarget(a.m_CrowdIndex);
@@ -986,6 +1021,7 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
 void NavigationSystem::NavigationUpdate(float deltaTime) {
     EnsureBuilt();
     if (!m->crowd) return;
+    ++m->pathVersion;
 
     for (NavMeshObstacle* o : m->obstacles)
         if (o->transform().worldVersion() != o->m_TransformVersion) CarveObstacle(*o);

@@ -99,6 +99,17 @@ public:
     int areaMask = NavMeshAreas::AllAreas;
     ObstacleAvoidanceType obstacleAvoidanceType =
         ObstacleAvoidanceType::LowQualityObstacleAvoidance;
+    // Crowd steering, chosen per agent kind (the level content sets them for each kind; see
+    // CONTRIBUTING.md). The crowd's cost per agent and frame grows with the number of
+    // neighbours found, so these are the knobs that decide how a thousand agents scale.
+    // How far the agent looks for other agents and mesh edges to steer around; 0 takes twelve
+    // radii.
+    float neighbourRange = 0.0f;
+    // How far along the path the crowd looks for a straighter line each frame; 0 takes thirty
+    // radii.
+    float pathOptimizationRange = 0.0f;
+    // How hard the agent keeps its distance from its neighbours.
+    float separationWeight = 1.0f;
     // Stands still (the path is kept) while set.
     bool isStopped = false;
     bool updatePosition = true;
@@ -145,6 +156,11 @@ private:
     int m_FilterType = 0;
     // The parameters last handed to the crowd, to notice changes of the public fields.
     float m_PushedSpeed = -1, m_PushedAcceleration = -1, m_PushedRadius = -1, m_PushedHeight = -1;
+    float m_PushedNeighbourRange = -1, m_PushedOptimizationRange = -1, m_PushedSeparation = -1;
+    // The remaining distance as last measured along the whole path, and the navigation update
+    // it was measured in: asking again within one frame costs no new path query.
+    mutable float m_FullRemaining = 0;
+    mutable uint64_t m_FullRemainingUpdate = 0;
     int m_PushedAreaMask = 0;
     ObstacleAvoidanceType m_PushedAvoidance = ObstacleAvoidanceType::NoObstacleAvoidance;
     bool m_PushedStopped = false;
@@ -236,6 +252,9 @@ private:
     void WriteBack(NavMeshAgent& agent, float deltaTime);
     float RemainingDistance(const NavMeshAgent& agent) const;
     float FullRemainingDistance(const NavMeshAgent& agent) const;
+    float MeasureFullPath(const NavMeshAgent& agent) const;
+    float CornerDistance(const NavMeshAgent& agent) const;
+    bool EndInCorners(const NavMeshAgent& agent) const;
     float ArrivalDistance(const NavMeshAgent& agent) const;
 
     std::unique_ptr<Impl> m;

@@ -131,6 +131,7 @@ struct Record {
     bool warnedLayer = false;
     int layer = 0;
     uint64_t worldVersion = 0;
+    uint32_t stamp = 0;  // moves on whenever geom changes
     WorldShape geom;
     // Authored values as last read.
     glm::vec3 center{0.0f};
@@ -145,6 +146,82 @@ struct Record {
 struct PendingTrigger {
     uint32_t a, b, epochA, epochB;
 };
+
+// A pair with a trigger in it whose broadphase boxes overlap (or did, until the broadphase
+// dropped it). The exact overlap is tested again only when either side moved since.
+struct TriggerPair {
+    uint64_t key;
+    uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
+    bool candidate = true;            // the broadphase still holds the pair
+    bool inside = false;              // the shapes overlap, as of the last test
+    bool tested = false;
+};
+
+// Pair key -> index, open addressing with linear probing; grows at half load, so it allocates
+// only while the number of pairs reaches a new high.
+class PairIndex {
+public:
+    static constexpr uint64_t kEmpty = ~0ull;
+    uint32_t* Find(uint64_t key) {
+        if (m_Keys.empty()) return nullptr;
+        for (size_t i = Slot(key);; i = (i + 1) & m_Mask) {
+            if (m_Keys[i] == key) return &m_Values[i];
+            if (m_Keys[i] == kEmpty) return nullptr;
+        }
+    }
+    void Insert(uint64_t key, uint32_t value) {
+        if ((m_Count + 1) * 2 > m_Keys.size()) Grow();
+        size_t i = Slot(key);
+        while (m_Keys[i] != kEmpty && m_Keys[i] != key) i = (i + 1) & m_Mask;
+        if (m_Keys[i] == kEmpty) ++m_Count;
+        m_Keys[i] = key;
+        m_Values[i] = value;
+    }
+    void Erase(uint64_t key) {
+        if (m_Keys.empty()) return;
+        size_t i = Slot(key);
+        while (m_Keys[i] != key) {
+            if (m_Keys[i] == kEmpty) return;
+            i = (i + 1) & m_Mask;
+        }
+        // Backward shift: later keys of the same run move up so that no probe stops early.
+        for (size_t j = (i + 1) & m_Mask;; j = (j + 1) & m_Mask) {
+            if (m_Keys[j] == kEmpty) break;
+            const size_t home = Slot(m_Keys[j]);
+            if (((j - home) & m_Mask) >= ((j - i) & m_Mask)) {
+                m_Keys[i] = m_Keys[j];
+                m_Values[i] = m_Values[j];
+                i = j;
+            }
+        }
+        m_Keys[i] = kEmpty;
+        --m_Count;
+    }
+    void Reserve(size_t pairs) {
+        while (m_Keys.size() < pairs * 2) Grow();
+    }
+
+private:
+    size_t Slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask;
+    }
+    void Grow() {
+        std::vector<uint64_t> keys;
+        std::vector<uint32_t> values;
+        keys.swap(m_Keys);
+        values.swap(m_Values);
+        const size_t size = keys.empty() ? 256 : keys.size() * 2;
+        m_Keys.assign(size, kEmpty);
+        m_Values.assign(size, 0);
+        m_Mask = size - 1;
+        m_Count = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmpty) Insert(keys[i], values[i]);
+    }
+    std::vector<uint64_t> m_Keys;
+    std::vector<uint32_t> m_Values;
+    size_t m_Mask = 0, m_Count = 0;
+};
 struct PendingContact {
     uint32_t a, b, epochA, epochB;
     int count;
@@ -154,33 +231,67 @@ struct PendingContact {
 using namespace physics_detail;
 
 struct PhysicsWorld::Impl {
-    struct PairFilter final : btOverlapFilterCallback {
+    // Layers go to Bullet as collision groups and masks, so its broadphase rejects pairs of
+    // layers that never meet inline. The rest of the rules (one entity, one body, ignored pairs,
+    // triggers, two sides that do not simulate) are checked where a pair would cost narrow-phase
+    // work: here.
+    struct Dispatcher final : btCollisionDispatcher {
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {}
+        const Impl* impl = nullptr;
+        bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
+            // Most pairs in the cache are trigger candidates, or two resting static colliders:
+            // both answered from the objects at hand, before the records are looked at.
+            if ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                return false;
+            if (!o0->isActive() && !o1->isActive()) return false;
+            return impl->WantsPair(o0->getUserIndex(), o1->getUserIndex()) &&
+                   btCollisionDispatcher::needsCollision(o0, o1);
+        }
+    };
+
+    // The broadphase tells when the boxes of two proxies start and stop overlapping; the pairs
+    // with a trigger in them are kept as trigger candidates.
+    struct TriggerCandidates final : btOverlappingPairCallback {
         Impl* impl = nullptr;
-        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-            const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
-            const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-            return impl->WantsPair(o0->getUserIndex(), o1->getUserIndex());
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+            impl->CandidateAdded(IndexOf(p0), IndexOf(p1));
+            return nullptr;
+        }
+        void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                                    btDispatcher*) override {
+            impl->CandidateRemoved(IndexOf(p0), IndexOf(p1));
+            return nullptr;
+        }
+        void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+        static int IndexOf(const btBroadphaseProxy* p) {
+            return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
         }
     };
 
     explicit Impl(PhysicsWorld* o) : owner(o) {
-        filter.impl = this;
+        candidatesCallback.impl = this;
         config = std::make_unique<btDefaultCollisionConfiguration>();
-        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        dispatcher = std::make_unique<Dispatcher>(config.get());
+        dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // A moving proxy's box is stretched ahead by half its size, so a walker re-sorts in the
+        // broadphase about every tenth step instead of every step. Only candidate pairs grow:
+        // contacts and triggers are still decided on the shapes.
+        broadphase->m_prediction = 1.0f;
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
         world->setGravity(ToBt(gravity));
         // Static colliders only move when their transform does; the sync updates them then.
         world->setForceUpdateAllAabbs(false);
-        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&candidatesCallback);
         for (uint32_t& m : layerMatrix) m = 0xffffffffu;
         records.reserve(256);
         fresh.reserve(1024);
         live.reserve(256);
-        triggerPairs.reserve(256);
-        triggerScratch.reserve(256);
+        triggerPairs.reserve(1024);
+        triggerIndex.Reserve(1024);
         contactPairs.reserve(128);
         contactScratch.reserve(128);
         exits.reserve(64);
@@ -335,6 +446,7 @@ struct PhysicsWorld::Impl {
         const WorldShape g = r.collider->worldShape();
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
         r.geom = g;
+        ++r.stamp;
         r.worldVersion = r.collider->transform().worldVersion();
         const btTransform pose = PoseOf(g);
         r.body->setWorldTransform(pose);
@@ -447,28 +559,83 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // The layer as Bullet sees it: its bit as the group, the layers it meets as the mask.
+    void ApplyFilter(Record& r) {
+        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle()) {
+            proxy->m_collisionFilterGroup = static_cast<int>(1u << r.layer);
+            proxy->m_collisionFilterMask = static_cast<int>(layerMatrix[r.layer]);
+        }
+    }
+    int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
+    int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
+
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
     // broadphase itself only looks again when a proxy moves).
     void RefreshPairs(uint32_t idx) {
         Record& r = records[idx];
         btBroadphaseProxy* proxy = r.body->getBroadphaseHandle();
         if (!proxy) return;
+        ApplyFilter(r);
         btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
         cache->removeOverlappingPairsContainingProxy(proxy, dispatcher.get());
-        if (!r.enabled || r.trigger) return;
+        if (r.live < 0) return;
         candidates.clear();
         AabbCollector collect;
         collect.out = &candidates;
         broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
         for (uint32_t other : candidates) {
-            if (other == idx || !WantsPair(idx, other)) continue;
+            if (other == idx || !Valid(other) || records[other].live < 0) continue;
+            // The cache applies the groups and masks, and tells the trigger candidates.
             cache->addOverlappingPair(proxy, records[other].body->getBroadphaseHandle());
         }
     }
 
+    // ---- trigger candidates
+
+    bool WantsTriggerPair(int a, int b) const {
+        if (a < 0 || b < 0 || a == b || !Valid(a) || !Valid(b)) return false;
+        const Record& ra = records[a];
+        const Record& rb = records[b];
+        if (!ra.enabled || !rb.enabled || !(ra.trigger || rb.trigger)) return false;
+        return PairAllowed(a, b);
+    }
+
+    void CandidateAdded(int a, int b) {
+        if (!WantsTriggerPair(a, b)) return;
+        const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+        if (uint32_t* at = triggerIndex.Find(key)) {
+            triggerPairs[*at].candidate = true;
+            return;
+        }
+        triggerIndex.Insert(key, static_cast<uint32_t>(triggerPairs.size()));
+        TriggerPair p;
+        p.key = key;
+        triggerPairs.push_back(p);
+    }
+
+    // The pair stays until the next detection, which reports its exit if it was inside: the
+    // broadphase drops and re-adds pairs when a proxy's pairs are refreshed.
+    void CandidateRemoved(int a, int b) {
+        if (a < 0 || b < 0) return;
+        const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+        if (uint32_t* at = triggerIndex.Find(key)) triggerPairs[*at].candidate = false;
+    }
+
+    void DropTriggerPair(size_t i) {
+        triggerIndex.Erase(triggerPairs[i].key);
+        if (i + 1 != triggerPairs.size()) {
+            triggerPairs[i] = triggerPairs.back();
+            *triggerIndex.Find(triggerPairs[i].key) = static_cast<uint32_t>(i);
+        }
+        triggerPairs.pop_back();
+    }
+
     void PurgePairsOf(uint32_t idx) {
+        for (size_t i = triggerPairs.size(); i-- > 0;) {
+            const uint64_t k = triggerPairs[i].key;
+            if (KeyLow(k) == idx || KeyHigh(k) == idx) DropTriggerPair(i);
+        }
         auto involves = [idx](uint64_t k) { return KeyLow(k) == idx || KeyHigh(k) == idx; };
-        std::erase_if(triggerPairs, involves);
         std::erase_if(contactPairs, involves);
     }
 
@@ -517,7 +684,7 @@ struct PhysicsWorld::Impl {
             rb->m_World = owner;
             ApplyBodySettings(r, true);
         }
-        world->addRigidBody(r.body.get(), 1, -1);
+        world->addRigidBody(r.body.get(), FilterGroup(r), FilterMask(r));
         if (r.rigidbody) {
             r.body->forceActivationState(DISABLE_SIMULATION);
             if (rb->isActiveAndEnabled()) StartSimulating(idx);
@@ -672,7 +839,7 @@ struct PhysicsWorld::Impl {
             rb.m_Record = c->m_Record;
             rb.m_World = owner;
             ApplyBodySettings(r, true);
-            world->addRigidBody(r.body.get(), 1, -1);
+            world->addRigidBody(r.body.get(), FilterGroup(r), FilterMask(r));
             r.body->forceActivationState(DISABLE_SIMULATION);
         }
         StartSimulating(static_cast<uint32_t>(rb.m_Record));
@@ -692,7 +859,7 @@ struct PhysicsWorld::Impl {
         body.setGravity(btVector3(0, 0, 0));
         body.setCcdMotionThreshold(0);
         body.forceActivationState(ACTIVE_TAG);
-        world->addRigidBody(r.body.get(), 1, -1);
+        world->addRigidBody(r.body.get(), FilterGroup(r), FilterMask(r));
         r.rigidbody = nullptr;
         r.kinematic = false;
         r.mass = -1;
@@ -734,6 +901,7 @@ struct PhysicsWorld::Impl {
             r.worldVersion = t.worldVersion();
             r.geom.position = p;
             r.geom.rotation = q;
+            ++r.stamp;
             if (r.geom.kind == ColliderShape::Capsule) {
                 glm::vec3 unit(0.0f);
                 unit[r.geom.axis] = 1.0f;
@@ -803,50 +971,35 @@ struct PhysicsWorld::Impl {
         return glm::dot(d, d);
     }
 
-    struct TriggerQuery final : btBroadphaseAabbCallback {
-        Impl* impl = nullptr;
-        uint32_t self = 0;
-        bool process(const btBroadphaseProxy* proxy) override {
-            const int o =
-                static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
-            if (o < 0 || static_cast<uint32_t>(o) == self || !impl->Valid(o)) return true;
-            const Record& other = impl->records[o];
-            if (!other.enabled || !impl->PairAllowed(self, o)) return true;
-            if (impl->ShapesOverlap(impl->records[self], other))
-                impl->triggerScratch.push_back(PairKey(self, static_cast<uint32_t>(o)));
-            return true;
-        }
-    };
-
+    // Trigger membership follows the broadphase's own pairs: a pair is tested exactly only
+    // while its boxes overlap, and again only when either side moved; a pair the broadphase
+    // dropped reports its exit if it was inside.
     void DetectTriggers() {
-        triggerScratch.clear();
-        TriggerQuery query;
-        query.impl = this;
-        for (size_t i = 0; i < live.size(); ++i) {
-            const uint32_t idx = live[i];
-            const Record& r = records[idx];
-            if (!r.enabled || !r.trigger) continue;
-            const Bounds b = r.geom.bounds();
-            query.self = idx;
-            broadphase->aabbTest(ToBt(b.min), ToBt(b.max), query);
-        }
-        std::sort(triggerScratch.begin(), triggerScratch.end());
-        triggerScratch.erase(std::unique(triggerScratch.begin(), triggerScratch.end()),
-                             triggerScratch.end());
-        // Both lists are sorted: walk them together.
-        size_t i = 0, j = 0;
-        while (i < triggerPairs.size() || j < triggerScratch.size()) {
-            if (j == triggerScratch.size() ||
-                (i < triggerPairs.size() && triggerPairs[i] < triggerScratch[j])) {
-                exits.push_back(Pending(triggerPairs[i++]));
-            } else if (i == triggerPairs.size() || triggerScratch[j] < triggerPairs[i]) {
-                enters.push_back(Pending(triggerScratch[j++]));
-            } else {
-                ++i;
-                ++j;
+        for (size_t i = triggerPairs.size(); i-- > 0;) {
+            TriggerPair& p = triggerPairs[i];
+            const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
+            if (!p.candidate || !WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
+                if (p.inside) exits.push_back(Pending(p.key));
+                DropTriggerPair(i);
+                continue;
             }
+            const Record& ra = records[a];
+            const Record& rb = records[b];
+            if (p.tested && p.stampA == ra.stamp && p.stampB == rb.stamp) continue;
+            p.tested = true;
+            p.stampA = ra.stamp;
+            p.stampB = rb.stamp;
+            const bool inside = ShapesOverlap(ra, rb);
+            if (inside == p.inside) continue;
+            p.inside = inside;
+            (inside ? enters : exits).push_back(Pending(p.key));
         }
-        triggerPairs.swap(triggerScratch);
+        // Reports go out in the order of the pairs' records, as they always have.
+        auto byPair = [](const PendingTrigger& x, const PendingTrigger& y) {
+            return x.a != y.a ? x.a < y.a : x.b < y.b;
+        };
+        std::sort(exits.begin(), exits.end(), byPair);
+        std::sort(enters.begin(), enters.end(), byPair);
     }
 
     PendingTrigger Pending(uint64_t key) const {
@@ -990,9 +1143,9 @@ struct PhysicsWorld::Impl {
     }
 
     PhysicsWorld* owner;
-    PairFilter filter;
+    TriggerCandidates candidatesCallback;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -1002,7 +1155,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> live;  // enabled or simulating records
     std::vector<uint32_t> candidates;
     std::vector<uint32_t> fresh;  // enabled since the last step
-    std::vector<uint64_t> triggerPairs, triggerScratch, contactPairs, contactScratch;
+    std::vector<TriggerPair> triggerPairs;
+    PairIndex triggerIndex;
+    std::vector<uint64_t> contactPairs, contactScratch;
     std::vector<PendingTrigger> exits, enters, deliverExits, deliverEnters;
     std::vector<PendingContact> contacts, deliverContacts;
     uint32_t layerMatrix[32];
@@ -1048,7 +1203,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         if (r.enabled) ++s.enabledColliders;
         if (r.simulating) ++s.simulatingBodies;
     }
-    s.triggerPairs = static_cast<int>(m_Impl->triggerPairs.size());
+    for (const TriggerPair& p : m_Impl->triggerPairs) s.triggerPairs += p.inside ? 1 : 0;
     s.contactPairs = static_cast<int>(m_Impl->contactPairs.size());
     s.bulletObjects = m_Impl->world->getNumCollisionObjects();
     return s;
@@ -1340,7 +1495,10 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         if (!PhysicsWorld::Impl::Ignores(ra, ib)) return;
         std::erase(ra.ignored, static_cast<uint32_t>(ib));
         std::erase(rb.ignored, static_cast<uint32_t>(ia));
-        if (pa && pb &&
+        // The broadphase may hold the pair already (it pairs boxes by layer only); dropping it
+        // first makes the cache tell the trigger candidates afresh.
+        if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
+        if (pa && pb && ra.live >= 0 && rb.live >= 0 &&
             TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
             cache->addOverlappingPair(pa, pb);
     }
