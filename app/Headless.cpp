@@ -141,7 +141,7 @@ int RunHeadless(const Options& options) {
     // --frames counts frames here too (it used to be ignored, and a two-frame run played half
     // a minute); --seconds, when also given, wins.
     if (options.frames && !options.seconds)
-        eng.RunFrames(*options.frames);
+        eng.RunGameFrames(*options.frames);
     else
         eng.RunSeconds(options.seconds.value_or(30.0));
 

@@ -184,6 +184,13 @@ void Engine::RunFrames(int count) {
     for (int i = 0; i < count; ++i) RunFrame();
 }
 
+void Engine::RunGameFrames(int count) {
+    const int outerStop = m_StopAtFrame;
+    m_StopAtFrame = m_FrameCount + count;
+    while (m_FrameCount < m_StopAtFrame) RunFrame();
+    m_StopAtFrame = outerStop;
+}
+
 void Engine::RunSeconds(double gameSeconds) {
     const double end = m_Time + gameSeconds - 1e-9;
     const double outerStop = m_StopAtTime;
