@@ -1,5 +1,7 @@
 #include "app/Headless.h"
 
+#include "app/AutoBuild.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -131,6 +133,7 @@ int RunHeadless(const Options& options) {
         std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
         return 2;
     }
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

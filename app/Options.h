@@ -23,6 +23,7 @@ struct Options {
     std::string replayFile;
     std::string inputScript;
     bool demoWeapons = false;
+    bool autoBuild = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;
