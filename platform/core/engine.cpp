@@ -103,7 +103,9 @@ void Engine::RunFrame() {
     m_EndShownFrame = false;
     for (int k = 0; k < m_GameSpeed; ++k) {
         // A pause taken inside this shown frame ends it; so does a RunSeconds target.
-        if (k > 0 && (m_EndShownFrame || paused() || (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
+        if (k > 0 && (m_EndShownFrame || paused() ||
+                      (m_StopAtTime >= 0 && m_Time >= m_StopAtTime) ||
+                      (m_StopAtFrame >= 0 && m_FrameCount >= m_StopAtFrame)))
             break;
         RunGameFrame(unscaled, k == 0);
     }
