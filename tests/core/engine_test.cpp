@@ -132,7 +132,8 @@ TEST_F(HookTest, ReferenceReadsNullOnlyAfterTheEndOfTheFrame) {
 // A reference never turns into a raw pointer by itself, and reaching through a dead one stops a
 // debug build at the access instead of running on.
 static_assert(!std::is_convertible_v<Ref<Entity>, Entity*>);
-static_assert(std::is_constructible_v<bool, Ref<Entity>> && !std::is_convertible_v<Ref<Entity>, bool>);
+static_assert(std::is_constructible_v<bool, Ref<Entity>> &&
+              !std::is_convertible_v<Ref<Entity>, bool>);
 
 TEST_F(HookTest, ReferenceComparesWithPointersAndStopsOnDeadAccessInDebugBuilds) {
     Entity* e = engine->CreateEntity("target");
