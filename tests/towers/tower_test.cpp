@@ -151,16 +151,3 @@ TEST_F(TowerTest, FiringSpeedAndUpliftListenOnceAndEndCleanly) {
 }
 
 }  // namespace
-namespace {
-TEST_F(TowerTest, DebugDump) {
-    Tower* t = field.Place("MachineGunTower", 0, 0);
-    RunFrames(3);
-    std::function<void(engine::Entity&, int)> dump = [&](engine::Entity& e, int depth) {
-        std::string comps;
-        for (const auto& c : e.components()) comps += std::string(typeid(*c).name()) + (c->enabled() ? "+ " : "- ");
-        printf("%*s%s active=%d scale=%f %s\n", depth * 2, "", e.name.c_str(), e.activeInHierarchy(), e.transform().lossyScale().x, comps.c_str());
-        for (const auto& ch : e.children()) dump(*ch, depth + 1);
-    };
-    dump(t->entity(), 0);
-}
-}
