@@ -134,6 +134,7 @@ int RunHeadless(const Options& options) {
         return 2;
     }
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

@@ -24,6 +24,7 @@ struct Options {
     std::string inputScript;
     bool demoWeapons = false;
     bool autoBuild = false;
+    bool grantFragments = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;
