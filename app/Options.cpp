@@ -109,7 +109,11 @@ const std::vector<Flag>& Flags() {
              o.speed = v[0] - '0';
              return true;
          }},
-        {"--demo-weapons", nullptr, "place the demonstration weapons beside the road (for tests and benchmarks; play uses the towers on their slots)",
+        {"--scene", "NAME", "start in this scene (EndGameWin, EndGameLose, LevelSelect...)",
+         [](Options& o, const std::string& v) { return !(o.scene = v).empty(); }},
+        {"--demo-weapons", nullptr,
+         "place the demonstration weapons beside the road (tests and benchmarks; play uses the "
+         "towers on their slots)",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--auto-build", nullptr,
          "play with the built-in build player (buys, moves, merges, sells)",

@@ -355,7 +355,7 @@ TEST_F(TowerDamageTest, CritWhenTheDrawIsAtMostTheProbabilityAndTheBoostDoubles)
 TEST_F(TowerDamageTest, TheRosterKeepsStandingTowersByInstanceIdAndSavesThem) {
     const int id = tower->towerInstanceID();
     ASSERT_EQ(profile->TowerDataDictionary.count(id), 1u);
-    // Standing on no placement area, it has no place to come back to: on the roster, unsaved.
+    // Standing on no placement area, it has no index to come back to: kept, but not saved.
     EXPECT_FALSE(engine::Prefs().HasKey("TowerDataDictionary" + std::to_string(id)));
     EXPECT_EQ(engine::Prefs().GetString("TowerDataString"), "");
 
