@@ -129,7 +129,9 @@ const std::vector<Flag>& Flags() {
              o.clockOffset = s;
              return true;
          }},
-        {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
+        {"--demo-weapons", nullptr,
+         "place the demonstration weapons beside the road (tests and benchmarks; play uses the "
+         "towers on their slots)",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--auto-build", nullptr,
          "play with the built-in build player (buys, moves, merges, sells)",
