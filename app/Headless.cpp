@@ -137,7 +137,8 @@ int RunHeadless(const Options& options) {
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
     if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     content::InstallRewardedVideo(eng, options.ads);
-    content::EnableGuide(false);
+    // Nobody reads the tutorial in headless play, but a replayed window session met it.
+    content::EnableGuide(!options.replayFile.empty());
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

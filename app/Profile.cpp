@@ -62,7 +62,7 @@ Core::Data::Json BadgeSlots() {
 }
 
 // What a player would ask about: currencies, fragments, boxes and boosts, read from the
-// store without writing anything (boost seconds are as of now on the trusted time).
+// store without writing anything.
 Core::Data::Json EconomySummary() {
     using Core::Data::Json;
     engine::PreferencesStore& prefs = engine::Prefs();
@@ -70,9 +70,6 @@ Core::Data::Json EconomySummary() {
         std::int64_t v = 0;
         return TowerDefense::Game::TryParseTimeStamp(prefs.GetString(key, "0"), v) ? v : 0;
     };
-    const std::int64_t wall = TowerDefense::Game::GetTimeStamp(true);
-    const std::int64_t mark = stamp("WallClockHighWater");
-    const std::int64_t now = wall > mark ? wall : mark;
     Json summary = Json::object();
     summary["currencies"] = {{"gold", prefs.GetInt("m_GoldCoin", 16)},
                              {"urbanMaterials", prefs.GetInt("m_UrbanMaterials", 0)},
@@ -104,19 +101,18 @@ Core::Data::Json EconomySummary() {
          {{"left", prefs.GetInt("masonryboxNum", 5)}, {"lastOpened", stamp("masonryBoxTime")}}},
         {"xdBox", {{"left", prefs.GetInt("XDBoxNum", 5)}, {"lastOpened", stamp("XDBoxTime")}}},
         {"supBox", {{"lastFree", stamp("SupBoxTime")}}}};
+    // As stored: the seconds left when they were last written, and when (printing twice
+    // must print the same profile).
     auto boost = [&](const char* timeKey, const char* stampKey) {
         float left = prefs.GetFloat(timeKey, 0);
         if (!std::isfinite(left) || left < 0) left = 0;
-        const std::int64_t written = stamp(stampKey);
-        const double since = written > 0 && now > written ? static_cast<double>(now - written) : 0;
-        const double remaining = left > since ? left - since : 0;
-        return Json{{"secondsLeft", std::floor(remaining)}, {"written", written}};
+        return Json{{"secondsLeft", std::floor(left)}, {"written", stamp(stampKey)}};
     };
     summary["boosts"] = {{"profit", boost("my_ProfitTime", "ProfitTimeString")},
                          {"attack", boost("my_ActTime", "ActTimeString")},
                          {"autoMerge", boost("AutoTime", "AutoTimeString")}};
     summary["offlineSince"] = stamp("OffLineTime");
-    summary["trustedNow"] = now;
+    summary["paidTimeMark"] = stamp("WallClockHighWater");
     const std::string journal = prefs.GetString(TowerDefense::Game::VideoRewardJournal::kKey, "");
     summary["pendingVideoReward"] = journal.empty() ? Json(nullptr) : Json(journal);
     return summary;

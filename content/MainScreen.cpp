@@ -116,7 +116,7 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
         {"star", "攻击加倍", "1小时", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
         {"post", "自动合成", "10分钟", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
     };
-    Entity* panel = Panel(root, "Boosts", {0, 1}, {220, -560}, {400, 330});
+    Entity* panel = Panel(root, "Boosts", {1, 1}, {-220, -1130}, {400, 330});
     for (int i = 0; i < 3; ++i) {
         const Row& r = rows[i];
         const float y = 110 - i * 105.0f;
