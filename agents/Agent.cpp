@@ -122,9 +122,15 @@ void Agent::OnTick() {
         return;
     const glm::vec3 d = transform().position() - m_Destination;
     const float stop = nav->stoppingDistance;
-    if (glm::dot(d, d) < stop * stop && m_CurrentNode && m_CurrentNode->GetNextNode()) {
-        GetNextNode(m_CurrentNode.get());
-        return;
+    // Standing at its destination (a fresh agent stands on its spawn point): one selector
+    // request per arrival, so a fixed selector's cycle is not skipped, and the node it answers
+    // is the one walked to.
+    if (glm::dot(d, d) < stop * stop && m_CurrentNode) {
+        if (Nodes::Node* next = m_CurrentNode->GetNextNode()) {
+            SetNode(next);
+            MoveToNode();
+            return;
+        }
     }
     nav->SetDestination(m_Destination);
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/Options.h"
 #include "app/Profile.h"
 
 namespace app {
@@ -42,6 +43,37 @@ bool KindFromName(const std::string& name, Kind& out) {
 int64_t SessionWallClock::UtcNowSeconds() const {
     const double t = engine::Engine::exists() ? engine::Time::unscaledTime() : 0.0;
     return m_Start + static_cast<int64_t>(std::floor(t));
+}
+
+namespace {
+std::shared_ptr<SessionWallClock>& InstalledClock() {
+    static std::shared_ptr<SessionWallClock> clock;
+    return clock;
+}
+}  // namespace
+
+bool InstallSessionClock(const Options& options, std::string& error) {
+    int64_t start = 0;
+    int offset = 0;
+    if (!options.replayFile.empty()) {
+        Session session;
+        if (!LoadSession(options.replayFile, session, error)) return false;
+        start = session.header.wallStart;
+        offset = session.header.localOffset;
+    } else if (!options.recordFile.empty()) {
+        engine::SystemWallClock system;
+        start = system.UtcNowSeconds();
+        offset = system.LocalOffsetSeconds(start);
+    } else {
+        return true;
+    }
+    InstalledClock() = std::make_shared<SessionWallClock>(start, offset);
+    engine::SetWallClock(InstalledClock());
+    return true;
+}
+
+const SessionWallClock* CurrentSessionClock() {
+    return InstalledClock().get();
 }
 
 std::string Digest(const std::string& text) {

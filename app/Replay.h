@@ -32,6 +32,8 @@ public:
     SessionWallClock(int64_t start, int localOffset) : m_Start(start), m_Offset(localOffset) {}
     int64_t UtcNowSeconds() const override;
     int LocalOffsetSeconds(int64_t) const override { return m_Offset; }
+    int64_t start() const { return m_Start; }
+    int localOffset() const { return m_Offset; }
 
 private:
     int64_t m_Start;
@@ -98,6 +100,14 @@ private:
     size_t m_Next = 0;
     engine::InputSystem* m_Input = nullptr;
 };
+
+struct Options;
+// Puts the session calendar in place before anything reads the wall clock (the profile's
+// reset included): from now for --record, from the recording's header for --replay. False
+// with `error` when the recording cannot be read. Nothing happens without either flag.
+bool InstallSessionClock(const Options& options, std::string& error);
+// The calendar installed above, or null.
+const SessionWallClock* CurrentSessionClock();
 
 // A short digest of a text (FNV-1a, hex).
 std::string Digest(const std::string& text);

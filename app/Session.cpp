@@ -54,7 +54,6 @@ int RunReplayHeadless(const Options& options) {
         std::cerr << "mergetd: the recording was cut short; replaying what it holds\n";
 
     engine::Random::Seed(h.seed);
-    engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
     engine::Screen::SetSize(h.screenWidth, h.screenHeight);
     auto clock = std::make_unique<ReplayFrameClock>(session.steps);
     ReplayFrameClock* steps = clock.get();

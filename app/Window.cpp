@@ -140,7 +140,6 @@ int RunWindow(const Options& options) {
     if (replaying) {
         const SessionHeader& h = replaySession.header;
         engine::Random::Seed(h.seed);
-        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
         eng.SetGameSpeed(h.speed);
         input.mousePresent = h.mousePresent;
         replayInput = std::make_unique<ReplayInput>(std::move(replaySession.events));
@@ -153,13 +152,14 @@ int RunWindow(const Options& options) {
         h.screenWidth = engine::Screen::width();
         h.screenHeight = engine::Screen::height();
         h.mousePresent = input.mousePresent;
-        engine::SystemWallClock system;
-        h.wallStart = system.UtcNowSeconds();
-        h.localOffset = system.LocalOffsetSeconds(h.wallStart);
+        // The session's calendar runs on its own clock (main put it in place), so that its
+        // replay sees the same seconds.
+        if (const SessionWallClock* c = CurrentSessionClock()) {
+            h.wallStart = c->start();
+            h.localOffset = c->localOffset();
+        }
         h.speed = options.speed;
         h.profileDigest = ProfileDigest();
-        // The session's calendar runs on its own clock, so that its replay sees the same.
-        engine::SetWallClock(std::make_shared<SessionWallClock>(h.wallStart, h.localOffset));
         if (!recorder.Open(options.recordFile, h, error)) {
             std::cerr << "mergetd: " << error << "\n";
             return 1;

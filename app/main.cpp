@@ -6,6 +6,7 @@
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Profile.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -60,9 +61,17 @@ int main(int argc, char** argv) {
     } else {
         engine::Random::SeedFromTime();
     }
+    if (!app::InstallSessionClock(options, error)) {
+        std::cerr << "mergetd: " << error << "\n";
+        return 1;
+    }
     try {
+        // Printing alone only looks: it opens the store read-only and creates nothing.
+        engine::PreferencesStore::Options store;
+        store.readOnly = options.printProfile && !options.resetProfile && !options.startLevel;
         engine::OpenPersistence(options.dataDir.empty() ? engine::DefaultDataDirectory()
-                                                        : std::filesystem::path(options.dataDir));
+                                                        : std::filesystem::path(options.dataDir),
+                                store);
         if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
         if (options.resetProfile) app::ResetProfile();
         if (options.printProfile) {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <random>
+#include <type_traits>
 #include <vector>
 
 #include "foundations/Exceptions.h"
@@ -16,14 +16,6 @@ using Core::Utilities::InvalidOperationException;
 // Stepping an index through a list, shuffling and weighted random selection.
 class IListExtensions {
 public:
-    // The general-purpose generator behind the float-weighted selection. Seeded once, on first
-    // use, from the game's random source (itself clock-seeded unless a seed was given).
-    static std::mt19937_64& s_SharedRandom() {
-        static std::mt19937_64 gen(engine::Random::Generator()());
-        return gen;
-    }
-    static void ReseedSharedRandom(uint64_t seed) { s_SharedRandom().seed(seed); }
-
     template <typename T>
     static bool Next(const std::vector<T>& list, int& currentIndex, bool wrap) {
         if (list.empty()) return false;
@@ -73,16 +65,12 @@ public:
         return Select<T, int>(list, r, weight);
     }
 
+    // Draws from the game's one random source (engine::Random), so a seeded run repeats.
     template <typename T, typename W>
     static int WeightedSelectionIndex(const std::vector<T>& list, float weightSum, W weight) {
         if (weightSum <= 0)
             throw ArgumentException("WeightSum should be a positive value", "weightSum");
-        std::uniform_real_distribution<double> d(0.0, 1.0);
-        float r = static_cast<float>(d(s_SharedRandom()) * weightSum);
-        // Rounding to float can land exactly on weightSum, which the walk would take for a
-        // draw past the last element.
-        if (r >= weightSum) r = std::nextafter(weightSum, 0.0f);
-        return Select<T, float>(list, r, weight);
+        return Select<T, double>(list, engine::Random::NextDouble() * weightSum, weight);
     }
 
     template <typename T, typename S, typename W>
@@ -91,20 +79,30 @@ public:
     }
 
     // The walk itself, for a draw r already made (exposed so the draw can be fixed in tests).
+    // In whole numbers a draw past the last weight is the caller's wrong weightSum. In floating
+    // point the caller's sum of the weights is itself rounded, so a draw just below it can
+    // outrun the walk: the last element with a positive weight takes that remainder (the walk
+    // runs in double, but no precision makes a rounded sum exact).
     template <typename T, typename N, typename W>
     static int Select(const std::vector<T>& list, N r, W weight) {
         if (list.empty())
             throw InvalidOperationException("Cannot perform selection on an empty collection");
+        using Walk = std::conditional_t<std::is_floating_point_v<N>, double, N>;
+        Walk left = static_cast<Walk>(r);
+        int lastPositive = -1;
         size_t i = 0;
-        N w = static_cast<N>(weight(list[0]));
-        while (r >= w) {
+        Walk w = static_cast<Walk>(weight(list[0]));
+        while (left >= w) {
+            if (w > 0) lastPositive = static_cast<int>(i);
             i += 1;
-            if (i >= list.size())
+            if (i >= list.size()) {
+                if (std::is_floating_point_v<N> && lastPositive >= 0) return lastPositive;
                 throw ArgumentException(
                     "Weighted selection exceeded indexable range. Is your weightSum correct?",
                     "weightSum");
-            r -= w;
-            w = static_cast<N>(weight(list[i]));
+            }
+            left -= w;
+            w = static_cast<Walk>(weight(list[i]));
         }
         return static_cast<int>(i);
     }

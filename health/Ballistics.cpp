@@ -17,6 +17,22 @@ glm::vec3 Horizontal(const glm::vec3& v) {
     return glm::vec3(v.x, 0.0f, v.z);
 }
 
+// The leading point of a ballistic shot: where the target will be after the flight time to
+// the last estimate, refined precision times; the target itself below precision 2, and zero
+// once a flight time is not a number (out of reach).
+template <typename FlightTime>
+glm::vec3 LeadBallistic(const glm::vec3& target, const glm::vec3& targetVelocity, int precision,
+                        FlightTime flightTime) {
+    if (precision < 2) return target;
+    glm::vec3 p = target;
+    for (int i = 0; i < precision; ++i) {
+        const float t = flightTime(p);
+        if (std::isnan(t)) return glm::vec3(0.0f);
+        p = target + targetVelocity * t;
+    }
+    return p;
+}
+
 // The horizontal direction turned upwards by the angle about direction x up.
 glm::vec3 TurnUp(const glm::vec3& direction, float angleDegrees) {
     const glm::vec3 axis = glm::cross(direction, glm::vec3(0, 1, 0));
@@ -194,16 +210,10 @@ float Ballistics::CalculateBallisticFlightTime(const glm::vec3& fire, const glm:
 glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithSpeed(
     const glm::vec3& fire, const glm::vec3& target, const glm::vec3& targetVelocity, float v,
     BallisticArcHeight arcHeight, float g, int precision) {
-    if (precision < 2) return target;
-    glm::vec3 p = target;
-    for (int i = 0; i < precision; ++i) {
+    return LeadBallistic(target, targetVelocity, precision, [&](const glm::vec3& p) {
         const float angle = CalculateBallisticFireAngle(fire, p, v, arcHeight, g);
-        if (std::isnan(angle)) return glm::vec3(0.0f);
-        const float t = CalculateBallisticFlightTime(fire, p, v, angle, g);
-        if (std::isnan(t)) return glm::vec3(0.0f);
-        p = target + targetVelocity * t;
-    }
-    return p;
+        return std::isnan(angle) ? kNaN : CalculateBallisticFlightTime(fire, p, v, angle, g);
+    });
 }
 
 glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithSpeed(
@@ -213,19 +223,15 @@ glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithSpeed(
                                                          Gravity(), precision);
 }
 
-glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithAngle(
-    const glm::vec3& fire, const glm::vec3& target, const glm::vec3& targetVelocity, float angle,
-    BallisticArcHeight arcHeight, float g, int precision) {
-    if (precision < 2) return target;
-    glm::vec3 p = target;
-    for (int i = 0; i < precision; ++i) {
+glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithAngle(const glm::vec3& fire,
+                                                                    const glm::vec3& target,
+                                                                    const glm::vec3& targetVelocity,
+                                                                    float angle, BallisticArcHeight,
+                                                                    float g, int precision) {
+    return LeadBallistic(target, targetVelocity, precision, [&](const glm::vec3& p) {
         const float v = glm::length(CalculateBallisticFireVectorFromAngle(fire, p, angle, g));
-        if (std::isnan(v)) return glm::vec3(0.0f);
-        const float t = CalculateBallisticFlightTime(fire, p, v, angle, g);
-        if (std::isnan(t)) return glm::vec3(0.0f);
-        p = target + targetVelocity * t;
-    }
-    return p;
+        return std::isnan(v) ? kNaN : CalculateBallisticFlightTime(fire, p, v, angle, g);
+    });
 }
 
 glm::vec3 Ballistics::CalculateBallisticLeadingTargetPointWithAngle(

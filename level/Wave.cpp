@@ -177,11 +177,10 @@ void Wave::RemoveAgent() {
 // Every death counts, towers and home bases too, so the count can pass the row's agent
 // count: the completion step (rewards, the next level number) runs once per level number.
 void Wave::newSafelyBroadcastWaveCompletedEvent() {
+    EliminateAgentNum += 1;
     // A level that was never set up has nothing to complete (a tower dying meanwhile must not
     // advance the level number).
-    if (!m_SetUp) return;
-    EliminateAgentNum += 1;
-    if (EliminateAgentNum < AgentNum || m_Completed) return;
+    if (!m_SetUp || EliminateAgentNum < AgentNum || m_Completed) return;
     m_Completed = true;
     if (!FixedReward())
         engine::Engine::instance().Invoke(this, "SafelyBroadcastWaveCompletedEvent",

@@ -77,8 +77,9 @@ protected:
         engine::WipeBytes(key);
         return stream;
     }
-    std::unique_ptr<engine::InputStream> GetReadStream() override {
-        return std::make_unique<DecryptingInputStream>(JsonSaver<T>::GetReadStream(), DeriveKey());
+    std::unique_ptr<engine::InputStream> GetReadStream(const std::string& path) override {
+        return std::make_unique<DecryptingInputStream>(JsonSaver<T>::GetReadStream(path),
+                                                       DeriveKey());
     }
 
 private:

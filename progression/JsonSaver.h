@@ -25,12 +25,16 @@ public:
     // False (and a fresh T) when there is no file. Every reason the file cannot be used,
     // from a read error to a member of the wrong type, is thrown as SaveFileError, and
     // `data` is then unchanged.
-    bool Load(T& data) override {
-        if (!this->SaveFileExists()) {
+    bool Load(T& data) override { return LoadFrom(this->m_Filename, data); }
+    bool LoadPrevious(T& data) override { return LoadFrom(this->m_PreviousFilename, data); }
+
+private:
+    bool LoadFrom(const std::string& path, T& data) {
+        if (!this->SaveFileExists(path)) {
             data = T();
             return false;
         }
-        std::unique_ptr<engine::InputStream> stream = this->GetReadStream();
+        std::unique_ptr<engine::InputStream> stream = this->GetReadStream(path);
         engine::Bytes bytes;
         try {
             bytes = stream->ReadToEnd();

@@ -120,15 +120,17 @@ void BallisticLauncher::Launch(Targetable* enemy, engine::Entity* projectile,
     const glm::vec3 fire = firingPoint->position();
     const glm::vec3 target = enemy->position();
     const glm::vec3 velocity = enemy->velocity();
-    // The leading point is found with the signed vertical gravity; the shot then flies with its
-    // magnitude.
-    const float gravity = engine::Physics::gravity().y;
+    // The shot flies with the gravity's magnitude. The angle form needs that magnitude to find
+    // the leading point (with the signed gravity it finds no launch speed and answers the world
+    // origin); the speed form keeps the signed vertical gravity it has always led with.
+    const float signedGravity = engine::Physics::gravity().y;
     const glm::vec3 aim =
         p->fireMode == BallisticFireMode::UseLaunchAngle
             ? Ballistics::CalculateBallisticLeadingTargetPointWithAngle(
-                  fire, target, velocity, p->firingAngle, p->arcPreference, gravity, 4)
+                  fire, target, velocity, p->firingAngle, p->arcPreference, Ballistics::Gravity(),
+                  4)
             : Ballistics::CalculateBallisticLeadingTargetPointWithSpeed(
-                  fire, target, velocity, p->startSpeed, p->arcPreference, gravity, 4);
+                  fire, target, velocity, p->startSpeed, p->arcPreference, signedGravity, 4);
     p->FireAtPoint(fire, aim);
     if (Level::LevelManager::instanceExists())
         p->IgnoreCollision(Level::LevelManager::instance->environmentColliders);

@@ -31,7 +31,7 @@ std::filesystem::path PosixFileOperations::NameOf(Handle file) const {
 IFileOperations::Handle PosixFileOperations::OpenForWrite(const std::filesystem::path& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) ThrowErrno("cannot create", path, errno);
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -146,11 +146,12 @@ void SetFileOperations(std::shared_ptr<IFileOperations> operations) {
     OperationsSlot() = operations ? std::move(operations) : std::make_shared<PosixFileOperations>();
 }
 
-void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     const std::filesystem::path& previous) {
     IFileOperations& ops = FileOperations();
     std::filesystem::path temp = target;
     temp += ".tmp";
-    bool open = false;
+    bool open = false, keptPrevious = false;
     IFileOperations::Handle handle = -1;
     try {
         handle = ops.OpenForWrite(temp);
@@ -159,6 +160,15 @@ void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::u
         ops.Flush(handle);
         open = false;
         ops.Close(handle);
+        if (!previous.empty()) {
+            try {
+                ops.Rename(target, previous);
+                keptPrevious = true;
+            } catch (const FileError& e) {
+                // The first save has no generation to keep.
+                if (e.code() != ENOENT) throw;
+            }
+        }
         ops.Rename(temp, target);
     } catch (...) {
         // Best effort: the target is untouched whatever happens here.
@@ -170,9 +180,31 @@ void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::u
             ops.Remove(temp);
         } catch (...) {
         }
+        // The old content goes back in place; the generation it replaced is gone either way.
+        try {
+            if (keptPrevious) ops.Rename(previous, target);
+        } catch (...) {
+        }
         throw;
     }
     ops.SyncDirectory(target.parent_path());
+}
+
+void CreatePrivateDirectories(const std::filesystem::path& dir) {
+    std::filesystem::path path;
+    for (const auto& part : dir) {
+        path /= part;
+        if (path == path.root_path()) continue;
+        if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        const int code = errno;
+        struct stat st;
+        // A component that cannot be created but exists (a read-only parent, say) is fine.
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        ThrowErrno("cannot create the directory", path, code);
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) ThrowErrno("cannot create the directory", dir, errno);
+    if (!S_ISDIR(st.st_mode)) ThrowErrno("cannot create the directory", dir, ENOTDIR);
 }
 
 std::filesystem::path KeepFileAside(const std::filesystem::path& file, std::string_view tag) {

@@ -32,7 +32,7 @@ public:
     using Handle = int;
     virtual ~IFileOperations() = default;
 
-    // Creates or truncates the file for writing.
+    // Creates (private to the user, 0600) or truncates the file for writing.
     virtual Handle OpenForWrite(const std::filesystem::path& path) = 0;
     virtual void Write(Handle file, std::span<const std::uint8_t> bytes) = 0;
     // Waits until the written bytes are on the disk.
@@ -83,7 +83,16 @@ void SetFileOperations(std::shared_ptr<IFileOperations> operations);
 // directory is flushed. On failure the temporary file is removed, the target is left as it
 // was (byte for byte), and FileError is thrown. A failure of the last step (the directory
 // flush) is thrown too, though the new content is then already in place.
-void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+//
+// With `previous`, the file being replaced becomes `previous` (replacing an older one) just
+// before the new content takes its place: a crash between the two renames leaves no target
+// but a complete `previous`, which the reader then loads.
+void AtomicWriteFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                     const std::filesystem::path& previous = {});
+
+// Creates the directory and any missing parents private to the user (0700); directories
+// that exist are left as they are. Throws FileError naming the directory that failed.
+void CreatePrivateDirectories(const std::filesystem::path& dir);
 
 // Moves `file` aside to a new name beside it, "<name>.<tag>-<UTC date and time>" with a
 // counter appended when that name is taken; it never replaces an existing file. Returns the

@@ -12,7 +12,7 @@ void AtomicFileOutputStream::Write(std::span<const std::uint8_t> bytes) {
 void AtomicFileOutputStream::Close() {
     if (m_Closed) return;
     m_Closed = true;
-    AtomicWriteFile(m_Path, m_Buffer);
+    AtomicWriteFile(m_Path, m_Buffer, m_Previous);
 }
 
 Bytes FileInputStream::ReadToEnd() {

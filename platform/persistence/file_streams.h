@@ -30,16 +30,18 @@ public:
 };
 
 // Collects the bytes and replaces the file in one step on Close (AtomicWriteFile), so that
-// the file never holds part of a write.
+// the file never holds part of a write. With `previous`, the replaced file is kept there.
 class AtomicFileOutputStream : public OutputStream {
 public:
-    explicit AtomicFileOutputStream(std::filesystem::path path) : m_Path(std::move(path)) {}
+    explicit AtomicFileOutputStream(std::filesystem::path path, std::filesystem::path previous = {})
+        : m_Path(std::move(path)), m_Previous(std::move(previous)) {}
     using OutputStream::Write;
     void Write(std::span<const std::uint8_t> bytes) override;
     void Close() override;
 
 private:
     std::filesystem::path m_Path;
+    std::filesystem::path m_Previous;
     Bytes m_Buffer;
     bool m_Closed = false;
 };

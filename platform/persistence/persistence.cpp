@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/persistence/file_operations.h"
+
 namespace engine {
 
 namespace {
@@ -22,11 +24,13 @@ Persistence& State() {
 
 void OpenPersistence(const std::filesystem::path& dataDir, PreferencesStore::Options options) {
     ClosePersistence();
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        throw std::runtime_error("cannot create the data directory " + dataDir.string() + ": " +
-                                 ec.message());
+    // Read-only, a directory that does not exist reads as an empty profile and stays absent.
+    if (!options.readOnly) {
+        try {
+            CreatePrivateDirectories(dataDir);
+        } catch (const FileError& e) {
+            throw std::runtime_error(std::string("cannot create the data directory: ") + e.what());
+        }
     }
     auto prefs = std::make_unique<PreferencesStore>(dataDir / "prefs.sqlite", options);
     State().dataDir = dataDir;

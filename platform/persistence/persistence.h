@@ -6,8 +6,9 @@
 
 namespace engine {
 
-// Opens the persistent data directory (created when missing) and its preferences store,
-// "<dataDir>/prefs.sqlite". Closes what was open before.
+// Opens the persistent data directory (created private to the user when missing) and its
+// preferences store, "<dataDir>/prefs.sqlite". Closes what was open before. With
+// options.readOnly nothing is created: a missing directory or store reads as empty.
 void OpenPersistence(const std::filesystem::path& dataDir,
                      PreferencesStore::Options options = PreferencesStore::Options());
 // Closes the store (a no-op when nothing is open).

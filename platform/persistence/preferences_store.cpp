@@ -1,28 +1,81 @@
 #include "platform/persistence/preferences_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cfloat>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+
+#include "platform/core/log.h"
+#include "platform/persistence/file_operations.h"
 
 namespace engine {
 
 namespace {
 
+// The log is cut back to this after a checkpoint has emptied it, so that a log that once
+// grew (checkpoints held up) does not keep its size on a nearly full disk.
+constexpr int kJournalSizeLimitBytes = 256 * 1024;
+
+// The log's size, in multiples of checkpointPages, at which the writing thread checkpoints
+// itself because the background thread has not caught up.
+constexpr int kWriterCheckpointFactor = 4;
+
+// A failure while opening the store; `damaged` when the file itself is unusable (as opposed
+// to the disk, the permissions or the directory).
+class OpenError : public PreferencesError {
+public:
+    OpenError(const std::string& message, std::string reason, bool damaged)
+        : PreferencesError(message), reason(std::move(reason)), damaged(damaged) {}
+    std::string reason;
+    bool damaged;
+};
+
+bool DiskFull(int rc, int systemErrno) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL) return true;
+    return (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) &&
+           (systemErrno == ENOSPC || systemErrno == EDQUOT);
+}
+
+// Why a step failed, in words. A full disk is said as such, whatever code SQLite chose for
+// it (creating the log's index on a full disk is a "disk I/O error" to SQLite).
+std::string Reason(sqlite3* db, int rc) {
+    if (DiskFull(rc, db ? sqlite3_system_errno(db) : 0)) return "the disk is full";
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+bool Damage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 class Statement {
 public:
     Statement() = default;
     Statement(sqlite3* db, const char* sql, const std::filesystem::path& file) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_Stmt, nullptr) !=
-            SQLITE_OK) {
-            throw PreferencesError("preferences store " + file.string() + ": " +
-                                   sqlite3_errmsg(db));
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_Stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            // The statements only fail to prepare on a database that is not ours (no such
+            // table or column) or is damaged.
+            const std::string reason = Reason(db, rc);
+            const bool foreign = (rc & 0xff) == SQLITE_ERROR;
+            throw OpenError("cannot open preferences store " + file.string() + ": " + reason,
+                            foreign ? "not a preferences store: " + reason : reason,
+                            foreign || Damage(rc));
         }
     }
     ~Statement() { sqlite3_finalize(m_Stmt); }
@@ -58,30 +111,165 @@ int64_t SteadyMs() {
         .count();
 }
 
+[[noreturn]] void ThrowOpen(const std::filesystem::path& file, sqlite3* db, int rc) {
+    const std::string reason = Reason(db, rc);
+    throw OpenError("cannot open preferences store " + file.string() + ": " + reason, reason,
+                    Damage(rc));
+}
+
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const std::string reason = Reason(db, rc);
         sqlite3_close(db);
-        throw PreferencesError("cannot open preferences store " + file.string() + ": " + reason);
+        throw OpenError("cannot open preferences store " + file.string() + ": " + reason, reason,
+                        Damage(rc));
     }
     sqlite3_extended_result_codes(db, 1);
     return db;
+}
+
+void Exec(sqlite3* conn, const char* sql, const std::filesystem::path& file) {
+    const int rc = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) ThrowOpen(file, conn, rc);
+}
+
+// SQLite creates its files 0644 and gives the log and its index the database's mode, so the
+// database is created here first, empty (which SQLite reads as an empty database), 0600.
+void CreatePrivateFile(const std::filesystem::path& file) {
+    int fd;
+    do {
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == EEXIST) return;
+    const int code = errno;
+    const std::string reason =
+        code == ENOSPC || code == EDQUOT ? "the disk is full" : std::strerror(code);
+    throw OpenError("cannot create preferences store " + file.string() + ": " + reason, reason,
+                    false);
+}
+
+// Whether something other than a regular file (a directory, say) stands at the path.
+bool SomethingElseAt(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+bool AnythingAt(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix) {
+    std::filesystem::path p = file;
+    p += suffix;
+    return p;
+}
+
+using Kind = PreferencesStore::Kind;
+using Entry = PreferencesStore::Entry;
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Int:
+            return "an int";
+        case Kind::Float:
+            return "a float";
+        case Kind::String:
+            return "a string";
+    }
+    return "a value";
+}
+
+// A value the database refused, kept until a write succeeds. `erased` is a held deletion.
+struct Held {
+    bool erased = false;
+    Entry entry;
+};
+
+// Reads the row's value when it is of the wanted kind; false otherwise (another kind, or a
+// stored value the kind cannot hold). The kind is in column `col`, the value in the next one.
+bool ReadInt(sqlite3_stmt* stmt, int col, int& out) {
+    if (sqlite3_column_int(stmt, col) != static_cast<int>(Kind::Int)) return false;
+    if (sqlite3_column_type(stmt, col + 1) != SQLITE_INTEGER) return false;
+    const sqlite3_int64 v = sqlite3_column_int64(stmt, col + 1);
+    if (v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ReadFloat(sqlite3_stmt* stmt, int col, float& out) {
+    if (sqlite3_column_int(stmt, col) != static_cast<int>(Kind::Float)) return false;
+    switch (sqlite3_column_type(stmt, col + 1)) {
+        case SQLITE_FLOAT:
+        case SQLITE_INTEGER: {
+            const double v = sqlite3_column_double(stmt, col + 1);
+            // Infinities are stored as such; a finite value beyond a float is not one.
+            if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) return false;
+            out = static_cast<float>(v);
+            return true;
+        }
+        case SQLITE_NULL:
+            out = std::numeric_limits<float>::quiet_NaN();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ReadString(sqlite3_stmt* stmt, int col, std::string& out) {
+    if (sqlite3_column_int(stmt, col) != static_cast<int>(Kind::String)) return false;
+    if (sqlite3_column_type(stmt, col + 1) != SQLITE_TEXT) return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col + 1));
+    out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col + 1)));
+    return true;
+}
+
+// The value of the wanted kind from a held entry; false when it holds another kind.
+bool FromEntry(const Entry& e, int& out) {
+    if (e.kind != Kind::Int) return false;
+    out = e.intValue;
+    return true;
+}
+bool FromEntry(const Entry& e, float& out) {
+    if (e.kind != Kind::Float) return false;
+    out = e.floatValue;
+    return true;
+}
+bool FromEntry(const Entry& e, std::string& out) {
+    if (e.kind != Kind::String) return false;
+    out = e.stringValue;
+    return true;
 }
 
 }  // namespace
 
 struct PreferencesStore::Impl {
     std::filesystem::path file;
+    std::filesystem::path keptAside;
     Options options;
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;  // null: a read-only store whose file does not exist
     Statement set, get, has, del, delAll, list;
+
+    // Writes the database refused. `cleared`: a DeleteAll is held, so nothing in the
+    // database counts, only what `held` says.
+    std::map<std::string, Held> held;
+    bool cleared = false;
+    std::set<int> loggedFailures;  // extended result codes already logged
+    bool loggedRecovery = false;
+    std::set<std::string> warnedKeys;
 
     // Background checkpointing.
     sqlite3* checkpointDb = nullptr;
     std::thread checkpointThread;
     std::mutex mutex;
+    std::mutex checkpointing;  // held for each checkpoint of either thread
     std::condition_variable wake;
     bool stop = false;
     bool requested = false;
@@ -97,33 +285,332 @@ struct PreferencesStore::Impl {
 
     [[noreturn]] void Fail(const char* what) const {
         throw PreferencesError(std::string("preferences store ") + file.string() + ": " + what +
-                               ": " + sqlite3_errmsg(db));
+                               ": " + Reason(db, sqlite3_extended_errcode(db)));
     }
 
-    void Exec(sqlite3* conn, const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(conn, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string reason = err ? err : sqlite3_errmsg(conn);
-            sqlite3_free(err);
-            throw PreferencesError("preferences store " + file.string() + ": " + reason);
+    void RequireWritable() const {
+        if (options.readOnly)
+            throw PreferencesError("preferences store " + file.string() + " is open read-only");
+    }
+
+    bool Backlog() const { return cleared || !held.empty(); }
+
+    // ---- opening ----
+
+    void OpenReadWrite() {
+        if (SomethingElseAt(file)) {
+            throw OpenError("cannot open preferences store " + file.string() + ": not a file",
+                            "not a file", true);
+        }
+        CreatePrivateFile(file);
+        db = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Closing the last connection folds the log into the database; a damaged store must
+        // not be written that way before it is moved aside, so that waits for a good open.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        // Checked before anything is written, so that a file moved aside is as it was found.
+        CheckIntegrity();
+        CheckSchema();
+        Exec(db, "PRAGMA journal_mode=WAL", file);
+        Exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+             file);
+        Exec(db, "PRAGMA wal_autocheckpoint=0", file);
+        const std::string limit =
+            "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimitBytes);
+        Exec(db, limit.c_str(), file);
+        Exec(db,
+             "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
+             "kind INTEGER NOT NULL, value) WITHOUT ROWID",
+             file);
+        PrepareReads();
+        set = Statement(db,
+                        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
+                        "value = excluded.value",
+                        file);
+        del = Statement(db, "DELETE FROM prefs WHERE key = ?1", file);
+        delAll = Statement(db, "DELETE FROM prefs", file);
+
+        if (options.backgroundCheckpoints) {
+            checkpointDb = OpenConnection(file, SQLITE_OPEN_READWRITE);
+            Exec(checkpointDb, "PRAGMA synchronous=NORMAL", file);
+            Exec(checkpointDb, "PRAGMA wal_autocheckpoint=0", file);
+            Exec(checkpointDb, limit.c_str(), file);
+        }
+        // Replaces SQLite's own auto-checkpoint hook; set after the pragma, which would
+        // otherwise install it again.
+        sqlite3_wal_hook(db, &Impl::OnWalCommit, this);
+        if (options.backgroundCheckpoints)
+            checkpointThread = std::thread([this] { CheckpointLoop(); });
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+
+    // A truncated file opens and answers until a read reaches a missing page; the check
+    // finds that at once. The store is a few pages, so it costs little.
+    void CheckIntegrity() {
+        sqlite3_stmt* check = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(check);
+        std::string verdict;
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            verdict = text ? text : "";
+        }
+        sqlite3_finalize(check);
+        if (rc != SQLITE_ROW) ThrowOpen(file, db, rc);
+        if (verdict != "ok") {
+            // The first problem is enough to say why; SQLite lists them over many lines.
+            verdict = verdict.substr(0, std::min(verdict.find('\n'), std::size_t{120}));
+            throw OpenError("cannot open preferences store " + file.string() + ": " + verdict,
+                            "fails its integrity check: " + verdict, true);
         }
     }
 
+    // A database with tables but no prefs table of ours belongs to something else.
+    void CheckSchema() {
+        if (EmptyDatabase()) return;
+        sqlite3_stmt* probe = nullptr;
+        const int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs LIMIT 0", -1,
+                                          &probe, nullptr);
+        const std::string reason = Reason(db, rc);
+        sqlite3_finalize(probe);
+        if (rc == SQLITE_OK) return;
+        if ((rc & 0xff) == SQLITE_ERROR) {
+            throw OpenError("cannot open preferences store " + file.string() + ": " + reason,
+                            "not a preferences store: " + reason, true);
+        }
+        ThrowOpen(file, db, rc);
+    }
+
+    void PrepareReads() {
+        get = Statement(db, "SELECT kind, value FROM prefs WHERE key = ?1", file);
+        has = Statement(db, "SELECT 1 FROM prefs WHERE key = ?1", file);
+        list = Statement(db, "SELECT key, kind, value FROM prefs ORDER BY key", file);
+    }
+
+    void OpenReadOnly() {
+        if (!AnythingAt(file)) return;
+        db = OpenConnection(file, SQLITE_OPEN_READONLY);
+        try {
+            PrepareReads();
+        } catch (const OpenError&) {
+            // An empty file (created, then the process died before the table was) is an
+            // empty store.
+            if (!EmptyDatabase()) throw;
+            Close();
+        }
+    }
+
+    bool EmptyDatabase() {
+        sqlite3_stmt* count = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &count, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(count);
+        const bool empty = rc == SQLITE_ROW && sqlite3_column_int(count, 0) == 0;
+        sqlite3_finalize(count);
+        if (rc != SQLITE_ROW) ThrowOpen(file, db, rc);
+        return empty;
+    }
+
+    // Moves the damaged store aside with its log, log first: a fresh database must never
+    // meet an old log, which SQLite would replay into it.
+    void KeepDamagedAside(const std::string& reason) {
+        try {
+            for (const char* suffix : {"-wal", "-shm"}) {
+                const std::filesystem::path part = WithSuffix(file, suffix);
+                if (AnythingAt(part)) KeepFileAside(part, "damaged");
+            }
+            keptAside = KeepFileAside(file, "damaged");
+        } catch (const FileError& e) {
+            throw PreferencesError("preferences store " + file.string() + " is damaged (" + reason +
+                                   ") and cannot be moved aside: " + e.what());
+        }
+        Log::Warning("[PREFS] The preferences store " + file.string() + " was damaged (" + reason +
+                     "); kept it as " + keptAside.filename().string() + " and started a fresh one");
+    }
+
+    // ---- writing ----
+
+    int Step(const std::string& key, const Held& value) {
+        if (value.erased) {
+            Use q(del);
+            BindKey(*q, key);
+            return sqlite3_step(*q);
+        }
+        Use q(set);
+        BindKey(*q, key);
+        const Entry& e = value.entry;
+        sqlite3_bind_int(*q, 2, static_cast<int>(e.kind));
+        switch (e.kind) {
+            case Kind::Int:
+                sqlite3_bind_int(*q, 3, e.intValue);
+                break;
+            case Kind::Float:
+                // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
+                sqlite3_bind_double(*q, 3, static_cast<double>(e.floatValue));
+                break;
+            case Kind::String:
+                sqlite3_bind_text(*q, 3, e.stringValue.data(),
+                                  static_cast<int>(e.stringValue.size()), SQLITE_STATIC);
+                break;
+        }
+        return sqlite3_step(*q);
+    }
+
+    static void BindKey(sqlite3_stmt* stmt, const std::string& key) {
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    }
+
+    // One value or deletion. With nothing held this is one statement, its own commit; with
+    // values held, it joins them and all are written in one transaction.
+    void Write(const std::string& key, Held value) {
+        RequireWritable();
+        if (!Backlog()) {
+            const int rc = Step(key, value);
+            if (rc == SQLITE_DONE) {
+                Wrote(key);
+                return;
+            }
+            held[key] = std::move(value);
+            Refused(rc, key);
+            return;
+        }
+        held[key] = std::move(value);
+        WriteHeld();
+    }
+
+    void ClearAll() {
+        RequireWritable();
+        held.clear();
+        cleared = true;
+        WriteHeld();
+    }
+
+    bool WriteHeld() {
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::string failedKey = held.empty() ? std::string() : held.begin()->first;
+        if (rc == SQLITE_OK && cleared) {
+            Use q(delAll);
+            rc = sqlite3_step(*q) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+        }
+        for (auto it = held.begin(); rc == SQLITE_OK && it != held.end(); ++it) {
+            const int step = Step(it->first, it->second);
+            if (step != SQLITE_DONE) {
+                rc = step;
+                failedKey = it->first;
+            }
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string reason = Reason(db, rc);
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Refused(rc, failedKey.empty() ? "every key" : failedKey, reason);
+            return false;
+        }
+        const bool wasCleared = cleared;
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : held) keys.push_back(key);
+        held.clear();
+        cleared = false;
+        if (!loggedRecovery) {
+            loggedRecovery = true;
+            Log::Info("[PREFS] Writes reach the preferences store " + file.string() +
+                      " again; the values held in memory are written");
+        }
+        if (wasCleared) Wrote(std::string());
+        for (const auto& key : keys) Wrote(key);
+        return true;
+    }
+
+    void Refused(int rc, const std::string& key) { Refused(rc, key, Reason(db, rc)); }
+    void Refused(int rc, const std::string& key, const std::string& reason) {
+        if (loggedFailures.insert(rc).second) {
+            Log::Error("[PREFS] Cannot write " + key + " to the preferences store " +
+                       file.string() + ": " + reason +
+                       "; it is kept in memory and written with the next write that succeeds");
+        }
+        // A full log is the usual reason on a nearly full disk: an emptied log is reused
+        // in place, so the next write can succeed without any more space.
+        RequestCheckpoint();
+    }
+
+    // ---- reading ----
+
+    const Held* FindHeld(const std::string& key) const {
+        auto it = held.find(key);
+        return it == held.end() ? nullptr : &it->second;
+    }
+
+    void WarnBadValue(const std::string& key, Kind wanted) {
+        if (!warnedKeys.insert(key).second) return;
+        Log::Warning("[PREFS] The stored value of " + key + " is not " + KindName(wanted) +
+                     " in range; it reads as the default");
+    }
+
+    // Held values first, then the database; a value of another kind reads as the default.
+    template <class T, class ReadRow>
+    T Get(const std::string& key, T def, Kind kind, ReadRow readRow) {
+        if (const Held* h = FindHeld(key)) {
+            if (h->erased) return def;
+            T v{};
+            if (FromEntry(h->entry, v)) return v;
+            WarnBadValue(key, kind);
+            return def;
+        }
+        if (cleared || !db) return def;
+        Use q(get);
+        BindKey(*q, key);
+        const int rc = sqlite3_step(*q);
+        if (rc == SQLITE_ROW) {
+            T v{};
+            if (readRow(*q, 0, v)) return v;
+            WarnBadValue(key, kind);
+            return def;
+        }
+        if (rc != SQLITE_DONE) Fail("cannot read");
+        return def;
+    }
+
+    // ---- checkpoints ----
+
     // Runs on the game thread after every commit: only notes the log size and, when it
-    // has grown enough, wakes the checkpoint thread.
-    static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+    // has grown enough, has it checkpointed.
+    static int OnWalCommit(void* self, sqlite3* conn, const char*, int pages) {
         auto* impl = static_cast<Impl*>(self);
         impl->walPages.store(pages, std::memory_order_relaxed);
         impl->lastWriteMs.store(SteadyMs(), std::memory_order_relaxed);
         if (pages >= impl->options.checkpointPages) {
-            {
-                std::lock_guard<std::mutex> lock(impl->mutex);
-                if (impl->requested) return SQLITE_OK;
-                impl->requested = true;
+            // A passive checkpoint beside a writer that never pauses never empties the log
+            // (each finds new commits behind it), so past a hard cap the writer checkpoints
+            // itself, as SQLite's own automatic checkpoint would.
+            if (!impl->options.backgroundCheckpoints) {
+                // As SQLite's own automatic checkpoint does, from the commit hook.
+                Checkpoint(conn);
+                return SQLITE_OK;
             }
-            impl->wake.notify_one();
+            if (pages >= impl->options.checkpointPages * kWriterCheckpointFactor) {
+                // Waits for a background round in progress (it ends within milliseconds);
+                // with no commit behind it, this one empties the log.
+                std::lock_guard<std::mutex> lock(impl->checkpointing);
+                Checkpoint(conn);
+                return SQLITE_OK;
+            }
+            impl->RequestCheckpoint();
         }
         return SQLITE_OK;
+    }
+
+    void RequestCheckpoint() {
+        if (!options.backgroundCheckpoints) {
+            if (db && sqlite3_get_autocommit(db)) Checkpoint(db);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (requested) return;
+            requested = true;
+        }
+        wake.notify_one();
     }
 
     // A failed checkpoint loses nothing: the log still holds every commit, and the next
@@ -150,12 +637,29 @@ struct PreferencesStore::Impl {
             }
             requested = false;
             lock.unlock();
-            if (Checkpoint(checkpointDb)) checkpoints.fetch_add(1, std::memory_order_relaxed);
+            bool done;
+            {
+                std::lock_guard<std::mutex> round(checkpointing);
+                done = Checkpoint(checkpointDb);
+            }
+            if (done) checkpoints.fetch_add(1, std::memory_order_relaxed);
             lock.lock();
         }
     }
 
+    // ---- closing ----
+
     void Close() {
+        if (db && Backlog()) {
+            const std::size_t count = held.size() + (cleared ? 1 : 0);
+            if (!WriteHeld()) {
+                Log::Error("[PREFS] Closing the preferences store " + file.string() + " with " +
+                           std::to_string(count) +
+                           " write(s) that never reached it; they are lost");
+            }
+        }
+        held.clear();
+        cleared = false;
         if (checkpointThread.joinable()) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -187,33 +691,18 @@ PreferencesStore::PreferencesStore(const std::filesystem::path& file, Options op
     s.file = file;
     s.options = options;
     try {
-        s.db = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        sqlite3_busy_timeout(s.db, 5000);
-        s.Exec(s.db, "PRAGMA journal_mode=WAL");
-        s.Exec(s.db,
-               options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-        s.Exec(s.db, "PRAGMA wal_autocheckpoint=0");
-        s.Exec(s.db,
-               "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
-               "kind INTEGER NOT NULL, value) WITHOUT ROWID");
-        s.set = Statement(s.db,
-                          "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-                          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
-                          "value = excluded.value",
-                          file);
-        s.get = Statement(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", file);
-        s.has = Statement(s.db, "SELECT 1 FROM prefs WHERE key = ?1", file);
-        s.del = Statement(s.db, "DELETE FROM prefs WHERE key = ?1", file);
-        s.delAll = Statement(s.db, "DELETE FROM prefs", file);
-        s.list = Statement(s.db, "SELECT key, kind, value FROM prefs ORDER BY key", file);
-
-        s.checkpointDb = OpenConnection(file, SQLITE_OPEN_READWRITE);
-        s.Exec(s.checkpointDb, "PRAGMA synchronous=NORMAL");
-        s.Exec(s.checkpointDb, "PRAGMA wal_autocheckpoint=0");
-        // Replaces SQLite's own auto-checkpoint hook; set after the pragma, which would
-        // otherwise install it again.
-        sqlite3_wal_hook(s.db, &Impl::OnWalCommit, &s);
-        s.checkpointThread = std::thread([&s] { s.CheckpointLoop(); });
+        if (options.readOnly) {
+            s.OpenReadOnly();
+            return;
+        }
+        try {
+            s.OpenReadWrite();
+        } catch (const OpenError& e) {
+            if (!e.damaged) throw;
+            s.Close();
+            s.KeepDamagedAside(e.reason);
+            s.OpenReadWrite();
+        }
     } catch (...) {
         s.Close();
         throw;
@@ -228,169 +717,116 @@ const std::filesystem::path& PreferencesStore::file() const {
     return m_Impl->file;
 }
 
-namespace {
-
-void BindKey(sqlite3_stmt* stmt, const std::string& key) {
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+const std::filesystem::path& PreferencesStore::keptAside() const {
+    return m_Impl->keptAside;
 }
 
-}  // namespace
-
 void PreferencesStore::SetInt(const std::string& key, int value) {
-    Use q(m_Impl->set);
-    BindKey(*q, key);
-    sqlite3_bind_int(*q, 2, static_cast<int>(Kind::Int));
-    sqlite3_bind_int(*q, 3, value);
-    if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write an int");
-    m_Impl->Wrote(key);
+    Held h;
+    h.entry.kind = Kind::Int;
+    h.entry.intValue = value;
+    m_Impl->Write(key, std::move(h));
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
-    Use q(m_Impl->set);
-    BindKey(*q, key);
-    sqlite3_bind_int(*q, 2, static_cast<int>(Kind::Float));
-    // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
-    sqlite3_bind_double(*q, 3, static_cast<double>(value));
-    if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a float");
-    m_Impl->Wrote(key);
+    Held h;
+    h.entry.kind = Kind::Float;
+    h.entry.floatValue = value;
+    m_Impl->Write(key, std::move(h));
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
-    Use q(m_Impl->set);
-    BindKey(*q, key);
-    sqlite3_bind_int(*q, 2, static_cast<int>(Kind::String));
-    sqlite3_bind_text(*q, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot write a string");
-    m_Impl->Wrote(key);
+    Held h;
+    h.entry.kind = Kind::String;
+    h.entry.stringValue = value;
+    m_Impl->Write(key, std::move(h));
 }
-
-namespace {
-
-// Reads the row's value when it is of the wanted kind; false otherwise (absent, another
-// kind, or a stored value the kind cannot hold).
-// The kind is in column `col`, the value in the next one.
-bool ReadInt(sqlite3_stmt* stmt, int col, int& out) {
-    if (sqlite3_column_int(stmt, col) != static_cast<int>(PreferencesStore::Kind::Int))
-        return false;
-    if (sqlite3_column_type(stmt, col + 1) != SQLITE_INTEGER) return false;
-    const sqlite3_int64 v = sqlite3_column_int64(stmt, col + 1);
-    if (v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool ReadFloat(sqlite3_stmt* stmt, int col, float& out) {
-    if (sqlite3_column_int(stmt, col) != static_cast<int>(PreferencesStore::Kind::Float))
-        return false;
-    switch (sqlite3_column_type(stmt, col + 1)) {
-        case SQLITE_FLOAT:
-        case SQLITE_INTEGER:
-            out = static_cast<float>(sqlite3_column_double(stmt, col + 1));
-            return true;
-        case SQLITE_NULL:
-            out = std::numeric_limits<float>::quiet_NaN();
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool ReadString(sqlite3_stmt* stmt, int col, std::string& out) {
-    if (sqlite3_column_int(stmt, col) != static_cast<int>(PreferencesStore::Kind::String))
-        return false;
-    if (sqlite3_column_type(stmt, col + 1) != SQLITE_TEXT) return false;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col + 1));
-    out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col + 1)));
-    return true;
-}
-
-}  // namespace
 
 int PreferencesStore::GetInt(const std::string& key, int def) const {
-    Use q(m_Impl->get);
-    BindKey(*q, key);
-    const int rc = sqlite3_step(*q);
-    if (rc == SQLITE_ROW) {
-        int v = 0;
-        return ReadInt(*q, 0, v) ? v : def;
-    }
-    if (rc != SQLITE_DONE) m_Impl->Fail("cannot read");
-    return def;
+    return m_Impl->Get<int>(key, def, Kind::Int, ReadInt);
 }
 
 float PreferencesStore::GetFloat(const std::string& key, float def) const {
-    Use q(m_Impl->get);
-    BindKey(*q, key);
-    const int rc = sqlite3_step(*q);
-    if (rc == SQLITE_ROW) {
-        float v = 0;
-        return ReadFloat(*q, 0, v) ? v : def;
-    }
-    if (rc != SQLITE_DONE) m_Impl->Fail("cannot read");
-    return def;
+    return m_Impl->Get<float>(key, def, Kind::Float, ReadFloat);
 }
 
 std::string PreferencesStore::GetString(const std::string& key, std::string def) const {
-    Use q(m_Impl->get);
-    BindKey(*q, key);
-    const int rc = sqlite3_step(*q);
-    if (rc == SQLITE_ROW) {
-        std::string v;
-        return ReadString(*q, 0, v) ? v : def;
-    }
-    if (rc != SQLITE_DONE) m_Impl->Fail("cannot read");
-    return def;
+    return m_Impl->Get<std::string>(key, std::move(def), Kind::String, ReadString);
 }
 
 bool PreferencesStore::HasKey(const std::string& key) const {
-    Use q(m_Impl->has);
-    BindKey(*q, key);
+    Impl& s = *m_Impl;
+    if (const Held* h = s.FindHeld(key)) return !h->erased;
+    if (s.cleared || !s.db) return false;
+    Use q(s.has);
+    Impl::BindKey(*q, key);
     const int rc = sqlite3_step(*q);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_Impl->Fail("cannot read");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) s.Fail("cannot read");
     return rc == SQLITE_ROW;
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
-    Use q(m_Impl->del);
-    BindKey(*q, key);
-    if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete a key");
-    m_Impl->Wrote(key);
+    Held h;
+    h.erased = true;
+    m_Impl->Write(key, std::move(h));
 }
 
 void PreferencesStore::DeleteAll() {
-    Use q(m_Impl->delAll);
-    if (sqlite3_step(*q) != SQLITE_DONE) m_Impl->Fail("cannot delete all keys");
-    m_Impl->Wrote(std::string());
+    m_Impl->ClearAll();
 }
 
 std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
-    Use q(m_Impl->list);
+    Impl& s = *m_Impl;
     std::vector<Entry> entries;
-    int rc;
-    while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
-        Entry e;
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(*q, 0));
-        e.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(*q, 0)));
-        bool ok = false;
-        switch (sqlite3_column_int(*q, 1)) {
-            case static_cast<int>(Kind::Int):
-                e.kind = Kind::Int;
-                ok = ReadInt(*q, 1, e.intValue);
-                break;
-            case static_cast<int>(Kind::Float):
-                e.kind = Kind::Float;
-                ok = ReadFloat(*q, 1, e.floatValue);
-                break;
-            case static_cast<int>(Kind::String):
-                e.kind = Kind::String;
-                ok = ReadString(*q, 1, e.stringValue);
-                break;
-            default:
-                break;
+    if (s.db && !s.cleared) {
+        Use q(s.list);
+        int rc;
+        while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+            Entry e;
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(*q, 0));
+            e.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(*q, 0)));
+            bool ok = false;
+            switch (sqlite3_column_int(*q, 1)) {
+                case static_cast<int>(Kind::Int):
+                    e.kind = Kind::Int;
+                    ok = ReadInt(*q, 1, e.intValue);
+                    break;
+                case static_cast<int>(Kind::Float):
+                    e.kind = Kind::Float;
+                    ok = ReadFloat(*q, 1, e.floatValue);
+                    break;
+                case static_cast<int>(Kind::String):
+                    e.kind = Kind::String;
+                    ok = ReadString(*q, 1, e.stringValue);
+                    break;
+                default:
+                    break;
+            }
+            if (ok) {
+                entries.push_back(std::move(e));
+            } else {
+                s.WarnBadValue(e.key, e.kind);
+            }
         }
-        if (ok) entries.push_back(std::move(e));
+        if (rc != SQLITE_DONE) s.Fail("cannot list");
     }
-    if (rc != SQLITE_DONE) m_Impl->Fail("cannot list");
+    if (s.held.empty()) return entries;
+    std::map<std::string, Entry> merged;
+    for (auto& e : entries) {
+        std::string key = e.key;
+        merged.emplace(std::move(key), std::move(e));
+    }
+    for (const auto& [key, h] : s.held) {
+        if (h.erased) {
+            merged.erase(key);
+        } else {
+            Entry e = h.entry;
+            e.key = key;
+            merged[key] = std::move(e);
+        }
+    }
+    entries.clear();
+    for (auto& [key, e] : merged) entries.push_back(std::move(e));
     return entries;
 }
 
@@ -421,8 +857,12 @@ void PreferencesStore::SetWriteObserver(std::function<void(const std::string& ke
     m_Impl->observer = std::move(observer);
 }
 
+std::size_t PreferencesStore::UnwrittenCount() const {
+    return m_Impl->held.size() + (m_Impl->cleared ? 1 : 0);
+}
+
 void PreferencesStore::CheckpointNow() {
-    Impl::Checkpoint(m_Impl->db);
+    if (m_Impl->db) Impl::Checkpoint(m_Impl->db);
 }
 
 int64_t PreferencesStore::BackgroundCheckpoints() const {

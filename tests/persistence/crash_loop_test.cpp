@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "persistence_fixture.h"
+#include "progression/DataStoreLoading.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameDataStore.h"
 #include "progression/SavedValues.h"
@@ -92,10 +93,40 @@ TEST(CrashLoop, EveryAcknowledgedValueSurvivesSigkillAndTheSaveDecodesOldOrNew) 
     const auto dir = mergetd_test::MakeTempDir("crashloop");
     engine::OverrideDeviceUniqueIdentifier(std::string("0123456789abcdef0123456789abcdef"));
     std::mt19937 random(20240601);
-    std::uniform_int_distribution<int> delayUs(0, 20000);
     std::map<int, int> acked;  // slot -> highest acknowledged value, over all runs
+    // Kills land from the start of the open to a few saves in, however slow this machine is
+    // today: the range is measured on a first session, run until its first save.
+    int rangeUs = 20000;
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            PlaySession(dir, fds[1]);
+        }
+        ::close(fds[1]);
+        Ack a{};
+        while (::read(fds[0], &a, sizeof a) == sizeof a && a.slot != kSaveSlot) {
+            acked[a.slot] = std::max(acked[a.slot], a.value);
+        }
+        const auto firstSave = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        while (::read(fds[0], &a, sizeof a) == sizeof a)
+            acked[a.slot] = std::max(acked[a.slot], a.value);
+        ::close(fds[0]);
+        rangeUs = std::max<int>(rangeUs,
+                                static_cast<int>(std::min<long long>(firstSave * 3 / 2, 1000000)));
+        RecordProperty("kill_range_us", rangeUs);
+    }
+    std::uniform_int_distribution<int> delayUs(0, rangeUs);
     constexpr int kRuns = 300;
-    int effectiveRuns = 0;
+    int effectiveRuns = 0, previousLoads = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         int fds[2];
@@ -131,13 +162,18 @@ TEST(CrashLoop, EveryAcknowledgedValueSurvivesSigkillAndTheSaveDecodesOldOrNew) 
             ASSERT_GE(stored, value) << KeyOf(slot) << " lost an acknowledged value";
             ASSERT_EQ(stored % kKeySlots, slot) << KeyOf(slot) << " holds a value never written";
         }
+        // The save as the game loads it at start-up (a kill between the two renames of a
+        // save leaves only the previous generation); nothing may need a reset.
         GameDataStore store;
-        bool loaded = false;
-        ASSERT_NO_THROW(loaded = EncryptedJsonSaver<GameDataStore>("save").Load(store))
-            << "the save file does not decode";
+        EncryptedJsonSaver<GameDataStore> saver("save");
+        engine::LogCapture log;
+        Core::Data::LoadOrResetDataStore(saver, store, [] {});
+        ASSERT_EQ(log.Count("Failed to load data"), 0) << "the save file does not decode";
+        ASSERT_TRUE(mergetd_test::FilesStartingWith(dir, "save.unreadable-").empty());
+        ASSERT_TRUE(mergetd_test::FilesStartingWith(dir, "save.prev.unreadable-").empty());
+        previousLoads += log.Count("Loaded the previous save");
         if (acked.count(kSaveSlot)) {
-            ASSERT_TRUE(loaded) << "the save file is gone";
-            ASSERT_EQ(store.completedLevels.size(), 1u);
+            ASSERT_EQ(store.completedLevels.size(), 1u) << "the save file is gone";
             const int saved = store.completedLevels[0].numberOfStars;
             // The last acknowledged save or a later one (being written, or done but not yet
             // acknowledged when a kill came); "counter" is stored before each save.
@@ -152,6 +188,7 @@ TEST(CrashLoop, EveryAcknowledgedValueSurvivesSigkillAndTheSaveDecodesOldOrNew) 
     EXPECT_GT(effectiveRuns, kRuns / 2);
     EXPECT_GT(acked[kSaveSlot], 0);
     RecordProperty("effective_runs", effectiveRuns);
+    RecordProperty("previous_generation_loads", previousLoads);
     engine::OverrideDeviceUniqueIdentifier(std::nullopt);
     std::filesystem::remove_all(dir);
 }

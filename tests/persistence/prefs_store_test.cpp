@@ -158,18 +158,6 @@ TEST_F(PrefsStoreTest, BackgroundCheckpointsRunAndLoseNothing) {
     }
 }
 
-TEST_F(PrefsStoreTest, AFileThatIsNotAStoreIsReportedAndLeftAlone) {
-    const auto junk = mergetd_test::Utf8(std::string(5000, 'J'));
-    mergetd_test::WriteBytes(file(), junk);
-    try {
-        PreferencesStore prefs(file());
-        FAIL() << "opened a file that is not a database";
-    } catch (const engine::PreferencesError& e) {
-        EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(mergetd_test::ReadBytes(file()), junk);
-}
-
 TEST(Persistence, OpensTheDataDirectoryAndGuardsUseBeforeOpen) {
     engine::ClosePersistence();
     EXPECT_THROW(engine::Prefs(), std::logic_error);

@@ -291,6 +291,84 @@ TEST_F(SaveFileTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverOverwritten) {
     EXPECT_EQ(LogCount("Failed to load data, resetting"), 1);
 }
 
+TEST_F(SaveFileTest, EachSaveKeepsThePreviousGenerationAndDeleteRemovesBoth) {
+    GameDataStore first = PlayedStore(), second = PlayedStore();
+    second.CompleteLevel("level3", 2);
+    EncryptedJsonSaver<GameDataStore> saver("save");
+    saver.Save(first);
+    EXPECT_FALSE(std::filesystem::exists(dir / "save.prev"));
+    saver.Save(second);
+    GameDataStore current, previous;
+    ASSERT_TRUE(saver.Load(current));
+    ASSERT_TRUE(saver.LoadPrevious(previous));
+    EXPECT_TRUE(SameStore(current, second));
+    EXPECT_TRUE(SameStore(previous, first));
+    saver.Delete();
+    EXPECT_FALSE(std::filesystem::exists(savePath()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "save.prev"));
+}
+
+// The start-up load with each generation good, unreadable or missing: the current save
+// first, then the previous one, then defaults; every unreadable file kept aside byte for
+// byte, and one log line saying which was used.
+TEST_F(SaveFileTest, AnUnusableSaveFallsBackToThePreviousGenerationThenToDefaults) {
+    GameDataStore older = PlayedStore(), newer = PlayedStore();
+    newer.CompleteLevel("level3", 2);
+    const engine::Bytes junk = mergetd_test::Utf8(std::string(48, 'B'));
+    enum class File { Good, Unreadable, Missing };
+    struct Case {
+        File save, prev;
+        const char* expected;  // "newer", "older" or "defaults"
+        const char* logLine;   // nullptr: nothing logged
+    };
+    const std::vector<Case> cases = {
+        {File::Good, File::Good, "newer", nullptr},
+        {File::Good, File::Unreadable, "newer", nullptr},
+        {File::Unreadable, File::Good, "older", "Loaded the previous save"},
+        {File::Missing, File::Good, "older", "Loaded the previous save"},
+        {File::Unreadable, File::Unreadable, "defaults", "Failed to load data, resetting"},
+        {File::Unreadable, File::Missing, "defaults", "Failed to load data, resetting"},
+        {File::Missing, File::Unreadable, "defaults", "Failed to load data, resetting"},
+        {File::Missing, File::Missing, "defaults", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("save " + std::to_string(static_cast<int>(c.save)) + ", previous " +
+                     std::to_string(static_cast<int>(c.prev)));
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            std::filesystem::remove(e.path());
+        EncryptedJsonSaver<GameDataStore>("save").Save(older);
+        EncryptedJsonSaver<GameDataStore>("save").Save(newer);
+        if (c.save == File::Unreadable) mergetd_test::WriteBytes(savePath(), junk);
+        if (c.prev == File::Unreadable) mergetd_test::WriteBytes(dir / "save.prev", junk);
+        if (c.save == File::Missing) std::filesystem::remove(savePath());
+        if (c.prev == File::Missing) std::filesystem::remove(dir / "save.prev");
+        log.clear();
+        const GameDataStore loaded = LoadAtStartUp();
+        const std::string expected = c.expected;
+        EXPECT_TRUE(SameStore(loaded, expected == "newer"   ? newer
+                                      : expected == "older" ? older
+                                                            : GameDataStore()));
+        if (c.logLine) {
+            EXPECT_EQ(log.size(), 1u);
+            EXPECT_EQ(LogCount(c.logLine), 1);
+        } else {
+            EXPECT_TRUE(log.empty());
+        }
+        // Unreadable files are kept, never written over; a good previous generation stays.
+        const auto kept = mergetd_test::FilesStartingWith(dir, "save.unreadable-");
+        const auto keptPrevious = mergetd_test::FilesStartingWith(dir, "save.prev.unreadable-");
+        const bool saveUsed = c.save == File::Good;
+        EXPECT_EQ(keptPrevious.size(), !saveUsed && c.prev == File::Unreadable ? 1u : 0u);
+        EXPECT_EQ(kept.size(), c.save == File::Unreadable ? 1u : 0u);
+        for (const auto& file : kept) EXPECT_EQ(mergetd_test::ReadBytes(file), junk);
+        for (const auto& file : keptPrevious) EXPECT_EQ(mergetd_test::ReadBytes(file), junk);
+        // What was loaded is the save file now.
+        GameDataStore current;
+        ASSERT_TRUE(EncryptedJsonSaver<GameDataStore>("save").Load(current));
+        EXPECT_TRUE(SameStore(current, loaded));
+    }
+}
+
 TEST_F(SaveFileTest, ABadSaltSettingIsAnErrorNotAReset) {
     EncryptedJsonSaver<GameDataStore>("save").Save(PlayedStore());
     const engine::Bytes before = mergetd_test::ReadBytes(savePath());

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "persistence_fixture.h"
+#include "progression/DataStoreLoading.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameDataStore.h"
 #include "scripted_file_operations.h"
@@ -50,9 +51,12 @@ TEST_F(SaveWriterFaults, ACrashAtAnyStepLeavesTheOldOrTheNewSave) {
     auto counter = std::make_shared<ScriptedFileOperations>();
     SaveWith(counter, oldStore);
     const int steps = counter->stepsTaken();
+    // The replaced file becomes the previous generation just before the new one takes its
+    // place.
     ASSERT_EQ(counter->steps(),
               (std::vector<Step>{Step::Open, Step::Write, Step::Flush, Step::Close, Step::Rename,
-                                 Step::SyncDirectory}));
+                                 Step::Rename, Step::SyncDirectory}));
+    constexpr int kBetweenGenerations = 5;
 
     int sawOld = 0, sawNew = 0;
     for (int crashAt = 0; crashAt <= steps; ++crashAt) {
@@ -67,15 +71,20 @@ TEST_F(SaveWriterFaults, ACrashAtAnyStepLeavesTheOldOrTheNewSave) {
             crashed = true;
         }
         EXPECT_EQ(crashed, crashAt < steps);
-        // The "restarted game" reads what the dead one left.
+        EXPECT_EQ(std::filesystem::exists(savePath()), crashAt != kBetweenGenerations);
+        // The restarted game reads what the dead one left, as it does at start-up.
+        log.clear();
+        EncryptedJsonSaver<GameDataStore> saver("save");
         GameDataStore loaded;
-        ASSERT_TRUE(EncryptedJsonSaver<GameDataStore>("save").Load(loaded));
+        Core::Data::LoadOrResetDataStore(saver, loaded, [&] { saver.Save(loaded); });
         const bool isOld = SameStore(loaded, oldStore), isNew = SameStore(loaded, newStore);
         EXPECT_TRUE(isOld || isNew);
         sawOld += isOld;
         sawNew += isNew;
-        // Before the rename the old save stands; after it, the new one.
-        EXPECT_EQ(isNew, crashAt > 4);
+        // Until the new file is in place the old save stands; after it, the new one.
+        EXPECT_EQ(isNew, crashAt > kBetweenGenerations);
+        EXPECT_EQ(LogCount("Loaded the previous save"), crashAt == kBetweenGenerations ? 1 : 0);
+        EXPECT_EQ(LogCount("Failed to load data"), 0);
         // And the restarted game saves normally over whatever the crash left behind.
         EncryptedJsonSaver<GameDataStore>("save").Save(newStore);
         ASSERT_TRUE(EncryptedJsonSaver<GameDataStore>("save").Load(loaded));
@@ -88,14 +97,20 @@ TEST_F(SaveWriterFaults, ACrashAtAnyStepLeavesTheOldOrTheNewSave) {
 
 TEST_F(SaveWriterFaults, InjectedErrorsAreReportedAndLeaveThePreviousFileByteForByte) {
     const GameDataStore oldStore = StoreWithLevel("old", 1), newStore = StoreWithLevel("new", 3);
-    for (Step step : {Step::Open, Step::Write, Step::Flush, Step::Close, Step::Rename}) {
+    // The second rename puts the new file in place, after the old one became the previous
+    // generation: failing, the old one goes back.
+    const std::vector<std::pair<Step, int>> steps = {{Step::Open, 0},   {Step::Write, 0},
+                                                     {Step::Flush, 0},  {Step::Close, 0},
+                                                     {Step::Rename, 0}, {Step::Rename, 1}};
+    for (const auto& [step, skip] : steps) {
         for (int code : {ENOSPC, EIO}) {
-            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + " errno " +
-                         std::to_string(code));
+            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + " skip " +
+                         std::to_string(skip) + " errno " + std::to_string(code));
             EncryptedJsonSaver<GameDataStore>("save").Save(oldStore);
             const auto before = mergetd_test::ReadBytes(savePath());
             auto ops = std::make_shared<ScriptedFileOperations>();
             ops->failStep = step;
+            ops->failSkip = skip;
             ops->failCode = code;
             try {
                 SaveWith(ops, newStore);

@@ -19,9 +19,10 @@ public:
 
     // Dies on reaching the step with this number (0-based, counting mutating steps).
     int crashAt = -1;
-    // The first step of this kind fails with failCode.
+    // The first step of this kind (after failSkip of them) fails with failCode.
     std::optional<Step> failStep;
     int failCode = 0;
+    int failSkip = 0;
 
     int stepsTaken() const { return m_Count; }
     const std::vector<Step>& steps() const { return m_Steps; }
@@ -52,7 +53,7 @@ public:
         if (Dies()) throw SimulatedCrash{};
         m_Steps.push_back(Step::Close);
         m_Open.erase(file);
-        if (failStep == Step::Close) {
+        if (failStep == Step::Close && failSkip-- <= 0) {
             // The descriptor is gone even when close reports an error.
             engine::PosixFileOperations::Close(file);
             failStep.reset();
@@ -97,7 +98,7 @@ private:
     }
     void Record(Step step) {
         m_Steps.push_back(step);
-        if (failStep == step) {
+        if (failStep == step && failSkip-- <= 0) {
             failStep.reset();
             throw engine::FileError("injected failure", failCode);
         }
