@@ -1,5 +1,7 @@
 #include "app/Headless.h"
 
+#include "app/AutoBuild.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -110,6 +112,7 @@ int RunHeadless(const Options& options) {
     eng.SetGameSpeed(options.speed);
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 
 #include "app/Headless.h"
@@ -6,6 +7,8 @@
 #include "level/WaveManager.h"
 #include "platform/core/engine.h"
 #include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
+#include "towers/Tower.h"
 
 namespace app {
 
@@ -27,6 +30,7 @@ public:
     double timeLimit = 1e300;
     int outcomes = 0, wins = 0, losses = 0;
     long long spawnedTotal = 0, killedTotal = 0, lootTotal = 0;
+    int bestLevel = -1;
 
     void OnTick() override {
         Attach();
@@ -38,6 +42,13 @@ public:
     }
 
     void Attach() {
+        if (GameManager* profile = GameManager::instance.get(); profile != m_Profile.get()) {
+            m_Profile = profile;
+            m_RestoredSub.Reset();
+            if (profile)
+                m_RestoredSub =
+                    profile->TowersRestored.Subscribe(this, &LevelOutcomes::OnRestored);
+        }
         LevelManager* lm = LevelManager::instance.get();
         if (lm == m_Level.get()) return;
         m_Level = lm;
@@ -57,6 +68,24 @@ public:
                 lm->waveManager->waveChanged.Subscribe(this, &LevelOutcomes::OnLevelStart));
         // The level may have started within its own creation.
         if (lm->levelState == LevelState::SpawningEnemies) OnLevelStart();
+    }
+
+    void OnRestored(int count) {
+        report->Emit("restored " + std::to_string(count) + " saved towers",
+                     {{"event", "restored"}, {"count", count}, {"t", engine::Time::time()}});
+    }
+
+    // The towers standing now and the best level among them.
+    static std::pair<int, int> Field() {
+        int towers = 0, best = -1;
+        if (!GameManager::instanceExists()) return {0, -1};
+        for (const auto& [id, data] : GameManager::instance->TowerDataDictionary) {
+            const TowerDefense::Towers::Tower* t = data.Towe.get();
+            if (!t || t->isRemoved()) continue;
+            ++towers;
+            best = std::max(best, t->currentNewLevel);
+        }
+        return {towers, best};
     }
 
     void OnLevelStart() {
@@ -109,10 +138,13 @@ private:
         spawnedTotal += m_Spawned;
         killedTotal += killed;
         lootTotal += m_Loot;
+        const auto [towers, best] = Field();
+        bestLevel = std::max(bestLevel, best);
         report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
                          " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
                          " agents spawned, " + std::to_string(killed) + " killed, " +
-                         std::to_string(m_Loot) + " gold looted",
+                         std::to_string(m_Loot) + " gold looted, " + std::to_string(towers) +
+                         " towers, best level " + std::to_string(best),
                      {{"event", "level"},
                       {"level", m_LevelNumber},
                       {"scene", m_Scene},
@@ -121,10 +153,20 @@ private:
                       {"loot", m_Loot},
                       {"outcome", outcome},
                       {"game_seconds", seconds},
+                      {"towers", towers},
+                      {"best_level", best},
+                      {"gold", CurrentGold()},
                       {"t", engine::Time::time()}});
     }
 
+    int CurrentGold() const {
+        const LevelManager* lm = m_Level.get();
+        return lm && lm->currency ? lm->currency->currentCurrency : 0;
+    }
+
     engine::Ref<LevelManager> m_Level;
+    engine::Ref<GameManager> m_Profile;
+    engine::Subscription m_RestoredSub;
     std::vector<engine::Subscription> m_Subs;
     bool m_Open = false;
     int m_LevelNumber = 0;
@@ -185,6 +227,7 @@ int RunLevels(const Options& options, Report& report, engine::Engine& eng) {
                  {"saved_level", engine::Prefs().GetInt("m_level", 0)},
                  {"game_seconds", eng.time()},
                  {"final_level", finalLevel},
+                 {"best_level", tracker->bestLevel},
                  {"scene", eng.activeSceneName()},
                  {"timed_out", timedOut}});
     if (timedOut)

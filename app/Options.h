@@ -22,6 +22,7 @@ struct Options {
     std::string replayFile;
     std::string inputScript;  // game frames per shown frame: 1, 2 or 4
     bool demoWeapons = false;
+    bool autoBuild = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

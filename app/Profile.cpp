@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/LevelCore.h"
+#include "content/Towers.h"
 #include "platform/core/engine.h"
 #include "platform/persistence/file_operations.h"
 #include "platform/persistence/persistence.h"
@@ -17,7 +18,8 @@ void ResetProfile() {
     eng.LoadScene(content::FirstScene(eng));
     if (!GameManager::instanceExists())
         eng.CreateEntity("GameManager")->AddComponent<GameManager>();
-    GameManager::instance->ClearSave();
+    // Without a level scene there is no level library: the game's own names every tower.
+    GameManager::instance->ClearSave(content::GameTowerLibrary());
 }
 
 int PrintProfile(std::ostream& out) {

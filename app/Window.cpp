@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/AutoBuild.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Replay.h"
@@ -170,6 +171,7 @@ int RunWindow(const Options& options) {
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();

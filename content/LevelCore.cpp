@@ -53,6 +53,7 @@ LevelCore BuildLevelCore(const LevelCoreConfig& config) {
         lm->currencyGainer.constantCurrencyGainRate = config.incomeRate;
         lm->alwaysGainCurrency = config.alwaysGainCurrency;
         lm->homeBases.push_back(base);
+        lm->towerLibrary = config.towerLibrary;
         core.levelManager = lm;
     });
     eng.Instantiate(levelTemplate);

@@ -27,6 +27,8 @@ struct LevelCoreConfig {
     // The profile's agent configurations and the templates the pool manager fills up front.
     std::vector<const TowerDefense::Agents::AgentConfiguration*> agentConfigurations;
     std::vector<const Core::Utilities::Poolable*> pooled;
+    // The towers the level's build flow buys and restores from.
+    const TowerDefense::Towers::TowerLibrary* towerLibrary = nullptr;
 };
 
 struct LevelCore {

@@ -11,6 +11,7 @@
 #include "agents/Node.h"
 #include "content/LevelCamera.h"
 #include "content/LevelCore.h"
+#include "content/Towers.h"
 #include "content/Weapons.h"
 #include "economy/LootDrop.h"
 #include "foundations/Poolable.h"
@@ -169,6 +170,7 @@ struct Layout {
     std::vector<std::string> starts;  // by route index
     std::string home;
     unsigned groundColor;
+    PlacementLayout placement;
 };
 
 // Level1: two spawns join, then the road forks (three walkers in four take the right).
@@ -188,6 +190,7 @@ Layout Level1Layout() {
     l.starts = {"SpawnWest", "SpawnEast"};
     l.home = "Home";
     l.groundColor = 0x6b8e4eff;
+    l.placement = Level1Placement();
     return l;
 }
 
@@ -204,6 +207,7 @@ Layout Level2Layout() {
     l.starts = {"SpawnNorth", "SpawnEast"};
     l.home = "Home";
     l.groundColor = 0x9c8a5aff;
+    l.placement = Level2Placement();
     return l;
 }
 
@@ -300,12 +304,13 @@ void BuildLevel(const Layout& layout) {
     }
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
-    gameCamera->AddComponent<TowerDefense::UI::GameUI>()->m_LoadScene = loader;
+    BuildPlacement(*gameCamera, layout.placement)->m_LoadScene = loader;
 
     LevelCoreConfig config;
     config.introSeconds = 2.0f;
     config.incomeAmount = 1;
     config.incomeRate = 1.0f;
+    config.towerLibrary = GameTowerLibrary();
     config.agentConfigurations = cat.Configurations();
     config.pooled = cat.Pooled();
     for (const Core::Utilities::Poolable* shot : ShotPoolables()) config.pooled.push_back(shot);
@@ -327,6 +332,7 @@ void BuildLevel(const Layout& layout) {
     homeVolume->radius = 3.0f;
 
     SetUpLevelLayers();
+    PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
 }
 
@@ -335,6 +341,7 @@ void BuildLevel(const Layout& layout) {
 void RegisterLevelScenes(engine::Engine& engine) {
     TheCatalogue() = BuildCatalogue();
     RegisterWeapons();
+    RegisterTowers();
     engine.RegisterScene("SampleScene", [](engine::Scene&) {
         engine::Entity* e = engine::Engine::instance().CreateEntity("LoadingScreen");
         auto* loader = e->AddComponent<LoadScene>();

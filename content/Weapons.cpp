@@ -383,15 +383,27 @@ void SetUpLevelLayers() {
     // The ground is for shots.
     Physics::IgnoreLayerCollision(Layers::kEnvironment, Layers::kAgents);
     Physics::IgnoreLayerCollision(Layers::kEnvironment, Layers::kNodes);
+    // Placement areas and the ghost are found by rays, never by contacts; tower bodies meet
+    // agents only.
+    for (int layer = 0; layer < 32; ++layer) {
+        Physics::IgnoreLayerCollision(Layers::kPlacement, layer);
+        Physics::IgnoreLayerCollision(Layers::kGhost, layer);
+        if (layer != Layers::kAgents) Physics::IgnoreLayerCollision(Layers::kTowers, layer);
+    }
 }
 
-void PlaceDemoWeapons(const std::vector<std::pair<glm::vec2, glm::vec2>>& road, float roadWidth) {
+void PlaceShotGround() {
     engine::Engine& eng = engine::Engine::instance();
+    if (eng.Find("ShotGround")) return;
     Entity* ground = eng.CreateEntity("ShotGround");
     ground->layer = Layers::kEnvironment;
     ground->transform().SetPosition({0, -0.5f, 0});
     ground->AddComponent<engine::BoxCollider>()->size = {120, 1, 120};
     ground->AddComponent<ShotGround>();
+}
+
+void PlaceDemoWeapons(const std::vector<std::pair<glm::vec2, glm::vec2>>& road, float roadWidth) {
+    PlaceShotGround();
 
     const Kind order[] = {Kind::Homing, Kind::Ballistic, Kind::Hitscan, Kind::Super};
     const float offset = roadWidth * 0.5f + 2.5f;

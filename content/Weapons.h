@@ -16,6 +16,9 @@ constexpr int kNodes = 9;  // node and home-base volumes
 constexpr int kShots = 10;
 constexpr int kRanges = 11;  // towers' range volumes: they see agents only
 constexpr int kEnvironment = 12;
+constexpr int kTowers = 13;     // tower bodies: agents see them, shots pass them
+constexpr int kPlacement = 14;  // placement areas: for pointer rays only
+constexpr int kGhost = 15;      // the placement ghost: for pointer rays only
 }  // namespace Layers
 
 // The two sides: towers harm agents.
@@ -46,6 +49,9 @@ void SetDemoWeaponCount(int count);
 
 // The collision rules of the level scenes' layers.
 void SetUpLevelLayers();
+
+// A ground the shots can land on (once per scene).
+void PlaceShotGround();
 
 // A ground the shots can land on, and the demonstration weapons beside the road: by default one
 // tower per road segment (x, z end points), the launcher kinds taken in turn (ballistic with splash,

@@ -85,12 +85,18 @@ void GameManager::LoadGameData() {
     mJobLevel = prefs.GetInt("mJobLevel", 7);
     if (mJobLevel < 1) mJobLevel = 7;
 
-    // 5: fragments per tower of the library, keyed by the template's entity name.
+    // 5: fragments per tower of the library, under the same key every lookup forms: the
+    // tower's name. A template whose entity is named otherwise is reported, since older
+    // saves may hold its fragments under the entity's name.
     const TowerDefense::Towers::TowerLibrary* library = CurrentTowerLibrary();
     if (LevelManager::instanceExists() && library) {
         for (const auto* tower : *library) {
             if (!tower) continue;
-            const std::string key = "TowerFragmentsDictionary" + tower->entity().name;
+            if (tower->entity().name != tower->towerName)
+                engine::Log::Error("[GAME] Tower template " + tower->entity().name +
+                                   " is named " + tower->towerName +
+                                   ": its entity name must equal its towerName");
+            const std::string key = FragmentKey(tower->towerName);
             int fragments = prefs.GetInt(key, 0);
             TowerFragmentsDictionary[key] = fragments < 0 ? 0 : fragments;
         }
@@ -328,29 +334,6 @@ void GameManager::SaveTowerChoiceData(int level, int Index) {
     engine::Prefs().SetInt("TowerChoiceDataDictionary" + std::to_string(level), Index);
 }
 
-void GameManager::SaveTowerData(const TowerData& data) {
-    engine::Prefs().SetString(
-        "TowerDataDictionary" + std::to_string(data.id),
-        FormatTowerDataValue({data.typeName, data.TowerPlacemenIndex, data.level}));
-    updataTowerDataString();
-}
-
-void GameManager::DelTowerData(int id) {
-    const std::string key = "TowerDataDictionary" + std::to_string(id);
-    if (!engine::Prefs().HasKey(key)) return;
-    engine::Prefs().DeleteKey(key);
-    updataTowerDataString();
-}
-
-void GameManager::updataTowerDataString() {
-    bool any = false;
-    for (const auto& [id, data] : TowerDataDictionary) {
-        TowerDataString = any ? TowerDataString + "," + std::to_string(id) : std::to_string(id);
-        any = true;
-    }
-    engine::Prefs().SetString("TowerDataString", any ? TowerDataString : "");
-}
-
 void GameManager::SaveTowerBadgeList() {
     // Every entry is formatted before anything is written, so a badge that cannot be
     // stored leaves the saved collection as it was.
@@ -378,9 +361,10 @@ void GameManager::SaveTowerBadgeLattice(int TowerLevelType, int levelIndex) {
 
 // Leaves untouched: "masonry", the profit and attack-boost keys and "AutoTimeString",
 // "OffLineTime", "SupBoxTime", the "TowerBadge{0}" entries (ignored once "TowerBadgeNum" is
-// 0), the settings switches, and every in-memory collection and the level purse, which keep
-// their values until the next start.
-void GameManager::ClearSave() {
+// 0), the settings switches, and the in-memory collections (but the roster) and the level
+// purse, which keep their values until the next start. The towers of the roster are all
+// forgotten, saved or not: a reset profile restores none.
+void GameManager::ClearSave(const TowerDefense::Towers::TowerLibrary* library) {
     engine::PreferencesStore& prefs = engine::Prefs();
     m_LearningFragments = mJobFragments = m_UrbanMaterials = m_PrestigeBadge = 0;
     TowerBadgeNum = masonryboxNum = XDBoxNum = 0;
@@ -405,17 +389,27 @@ void GameManager::ClearSave() {
     prefs.SetInt("mJobLevel", mJobLevel);
     prefs.SetInt("TowerBadgeNum", TowerBadgeNum);
 
-    if (const auto* library = CurrentTowerLibrary()) {
+    if (!library) library = CurrentTowerLibrary();
+    if (library) {
         for (const auto* tower : *library) {
             if (!tower) continue;
-            prefs.SetInt("TowerFragmentsDictionary" + tower->towerName, 0);
-            prefs.SetString("TowerScienceDataDictionary" + tower->towerName, "");
+            prefs.SetInt(FragmentKey(tower->towerName), 0);
+            prefs.SetString(ScienceKey(tower->towerName), "");
+            TowerFragmentsDictionary[FragmentKey(tower->towerName)] = 0;
+            if (TowerScienceData* science = GetTowerScienceData(tower->towerName)) {
+                science->StarLevel = 0;
+                science->isUnlock = tower->towerName == "MachineGunTower";
+            }
         }
     }
-    // The entries stay in the dictionary, so "TowerDataString" keeps listing their ids.
-    std::vector<int> ids;
-    for (const auto& [id, data] : TowerDataDictionary) ids.push_back(id);
-    for (int id : ids) DelTowerData(id);
+    // The roster: every saved tower record, whether this run knows its id or not, and the list.
+    std::vector<std::string> records;
+    for (const auto& entry : prefs.Entries())
+        if (entry.key.rfind("TowerDataDictionary", 0) == 0) records.push_back(entry.key);
+    for (const std::string& key : records) prefs.DeleteKey(key);
+    TowerDataDictionary.clear();
+    TowerDataString.clear();
+    prefs.SetString("TowerDataString", "");
     for (int t = 0; t < 4; ++t)
         for (int j = 0; j < 4; ++j)
             prefs.SetInt("TowerBadgeLatticeName" + std::to_string(t) + std::to_string(j), -1);
@@ -423,11 +417,6 @@ void GameManager::ClearSave() {
         prefs.SetInt("m_guideList" + std::to_string(index), 0);
     for (const auto& [type, choice] : TowerChoiceDataDictionary)
         prefs.SetInt("TowerChoiceDataDictionary" + std::to_string(type), 0);
-}
-
-void GameManager::InitTowerData() {
-    // No towers are restored yet; the guide's start-up step lets the level go on.
-    GuideLevelStart();
 }
 
 void GameManager::CompleteLevel(const std::string& levelId, int starsEarned) {

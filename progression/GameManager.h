@@ -20,6 +20,10 @@ class Damageable;
 namespace Core::Health {
 class Targetable;
 }
+namespace TowerDefense::Towers {
+class TowerLibrary;
+class TowerLevel;
+}  // namespace TowerDefense::Towers
 namespace TowerDefense::UI {
 class MainUI;
 }
@@ -90,6 +94,10 @@ public:
         UpdataEquipmentBadge, UpdataAddLevelBadge, UpdataLevelWin, UpdataLevelBossWin,
         UpdataLevelLose, UpdatamasonryBox, UpdataShopingUrbanMaterials;
     engine::Event<int> OpenOffLineReward;
+    // After the saved towers were re-created at level start: how many came back.
+    engine::Event<int> TowersRestored;
+    // The saved towers read at level start, before they are re-created (empty otherwise).
+    std::vector<TowerData> TowerDataList;
 
     // The start-up sequence: screen kept awake, the base's creation step (singleton, save
     // file), the four switches, then the loaders.
@@ -118,6 +126,46 @@ public:
     // --- towers standing on the field, by instance id (GameManagerTowers.cpp) ---
     void AddTower(TowerDefense::Towers::Tower* tower);
     void DelTower(TowerDefense::Towers::Tower* tower);
+    void SignDelTower(TowerDefense::Towers::Tower* tower);
+
+    // --- models per type, fragments and tower science (GameManagerTowers.cpp) ---
+    int GetTowerChoiceId(int level) const;
+    const TowerDefense::Towers::Tower* GetTowerChoiceIndex(int level) const;
+    void SwitchTower(const std::string& TowerName);
+    int GetTowerFragments(const std::string& TowerName) const;
+    TowerScienceData* GetTowerScienceData(const std::string& TowerName);
+    int GetTowerScienceStarLevel(const std::string& TowerName) const;
+    int GetTowerScienceTypeLevel(const std::string& TowerName) const;
+    bool GetUnlockTower(const std::string& TowerName) const;
+    void UnlockTowerScience(const std::string& TowerName);
+    void InitUnlockTowerScience();
+    // The cost of the next star: fragments and urban materials.
+    static void GetTowerFragment(int& useTowerFragment, int& UrbanMaterials,
+                                 const TowerScienceData& data);
+    void GetTowerFragmentToName(int& useTowerFragment, int& UrbanMaterials,
+                                const std::string& TowerName) const;
+    // False (nothing charged, no event) when the promotion is refused.
+    bool PromoteTowerScienceLevel(const std::string& TowerName);
+    int GetTotalStarLevel(int TypeLevel) const;
+    int GetDegreeUnlock() const;
+    void Debug_AddTowerFragments();
+    static std::string FragmentKey(const std::string& towerName) {
+        return "TowerFragmentsDictionary" + towerName;
+    }
+    static std::string ScienceKey(const std::string& towerName) {
+        return "TowerScienceDataDictionary" + towerName;
+    }
+
+    // --- damage of towers (GameManagerTowers.cpp) ---
+    void TowerDamageSimplif(TowerDefense::Towers::Tower* tower, float& SimplifyDamage,
+                            int& SimplifyMagnitude) const;
+    void UpdateTowerSimplify();
+    // Writes the badge fields of the tower and applies its attribute badges (none are
+    // equipped until badges exist, so this only leaves the tower at its science damage).
+    void UpdateTowerBadgeBuff(TowerDefense::Towers::Tower* tower);
+    static void GetStarLevel(int TypeLevel, int statLevel, int& StarLevelMagnitude,
+                             int& StarLevelDamag);
+    TowerDefense::Towers::TowerLevel* GetTowerData(const std::string& towerName) const;
     // The damage of one hit of that tower, in the enemy's magnitude.
     float GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
                          bool& isCrit, Core::Health::Damageable& configuration,
@@ -130,8 +178,9 @@ public:
     void updataTowerDataString();
     void SaveTowerBadgeList();
     void SaveTowerBadgeLattice(int TowerLevelType, int levelIndex);
-    // Resets the profile's progress (what it leaves untouched is listed in GameManager.cpp).
-    void ClearSave();
+    // Resets the profile's progress (what it leaves untouched is listed in GameManager.cpp),
+    // the tower keys of every tower of the library given (the level's when none is).
+    void ClearSave(const TowerDefense::Towers::TowerLibrary* library = nullptr);
 
     // --- boosts, offline income (GameManagerBoosts.cpp) ---
     void ActivationProfit(float addTime);
@@ -245,6 +294,7 @@ public:
     static constexpr const char* kXDBoxSteadyKey = "XDBoxSteadyTime";
 
 private:
+    bool m_RestoringTowers = false;
     void LoadBoost(float& remaining, const char* timeKey, std::string& start, const char* startKey,
                    std::int64_t now);
     void LoadBox(int& count, const char* countKey, std::string& stamp, const char* stampKey,

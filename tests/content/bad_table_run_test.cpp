@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/support/fixture.h"
-#include "tests/support/headless_run.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
-#include "tests/support/headless_run.h"
+#include "tests/support/game_run.h"
 
 using namespace TowerDefense;
 using Level::LevelState;

@@ -406,11 +406,12 @@ TEST_F(GameManagerTest, ClearSaveWritesItsKeysInOrderAndLeavesTheRestForTheNextS
                                      "TowerChoiceDataDictionary1", "TowerChoiceDataDictionary2",
                                      "TowerChoiceDataDictionary3"});
     EXPECT_EQ(writes, expected);
-    // In memory the collections and the purse keep their values until the next start.
+    // In memory the collections and the purse keep their values until the next start; the
+    // roster alone is emptied with its saved list, so no saved tower comes back.
     EXPECT_EQ(gm->TowerBadgeList.size(), 1u);
-    EXPECT_EQ(gm->TowerDataDictionary.size(), 1u);
+    EXPECT_TRUE(gm->TowerDataDictionary.empty());
     EXPECT_EQ(LevelManager::instance->currency->currentCurrency, 900);
-    EXPECT_EQ(prefs().GetString("TowerDataString"), "4242");
+    EXPECT_EQ(prefs().GetString("TowerDataString"), "");
     EXPECT_FALSE(prefs().HasKey("TowerDataDictionary4242"));
 
     gm = Restart();

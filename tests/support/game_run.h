@@ -1,6 +1,8 @@
 #pragma once
-// Runs the game binary headless and reads its JSON-lines report. Header-only: the binary's
-// path (MERGETD_BINARY) is defined for each test executable, not for the support library.
+// Runs the game binary: with its output captured, or headless with its JSON-lines report.
+// Header-only: the binary's path (MERGETD_BINARY) is defined for each test executable, not for
+// the support library.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,24 @@
 #include "tests/support/fixture.h"
 
 namespace mergetd::test {
+
+struct GameRun {
+    int status = -1;     // as from pclose
+    std::string output;  // stdout and stderr
+};
+
+// `mergetd ARGS` (ARGS as a shell would split them).
+inline GameRun RunGame(const std::string& args) {
+    GameRun r;
+    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    r.status = ::pclose(pipe);
+    return r;
+}
 
 struct HeadlessRun {
     int status = -1;
