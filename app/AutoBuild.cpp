@@ -144,7 +144,28 @@ private:
     float m_Wait = 0;
 };
 
+class GrantOnce final : public engine::Component {
+public:
+    void OnTick() override {
+        const auto* lm = TowerDefense::Level::LevelManager::instance.get();
+        if (m_Done || !lm || !GameManager::instanceExists() ||
+            lm->levelState == TowerDefense::Level::LevelState::Intro)
+            return;
+        m_Done = true;
+        GameManager::instance->Debug_AddTowerFragments();
+    }
+
+private:
+    bool m_Done = false;
+};
+
 }  // namespace
+
+void GrantFragmentsAtLevelStart(engine::Engine& eng) {
+    engine::Entity* e = eng.CreateEntity("GrantFragments");
+    e->DontDestroyOnLoad();
+    e->AddComponent<GrantOnce>();
+}
 
 std::unique_ptr<BuildStrategy> MakeGreedyBuilder() {
     return std::make_unique<GreedyBuilder>();

@@ -113,6 +113,7 @@ int RunHeadless(const Options& options) {
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

@@ -114,6 +114,10 @@ const std::vector<Flag>& Flags() {
         {"--auto-build", nullptr,
          "play with the built-in build player (buys, moves, merges, sells)",
          [](Options& o, const std::string&) { return o.autoBuild = true; }},
+        {"--grant-fragments", nullptr,
+         "at the first level start, the debug grant: gold, materials and 100 fragments of "
+         "every tower (so every tower type is unlocked)",
+         [](Options& o, const std::string&) { return o.grantFragments = true; }},
         {"--reset-profile", nullptr, "reset the profile first",
          [](Options& o, const std::string&) { return o.resetProfile = true; }},
         {"--print-profile", nullptr, "print the stored profile as JSON and exit",

@@ -23,6 +23,7 @@ struct Options {
     std::string inputScript;  // game frames per shown frame: 1, 2 or 4
     bool demoWeapons = false;
     bool autoBuild = false;
+    bool grantFragments = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

@@ -172,6 +172,7 @@ int RunWindow(const Options& options) {
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();

@@ -302,6 +302,11 @@ void BuildLevel(const Layout& layout) {
         mapMin = glm::min(mapMin, nodeSpec.at);
         mapMax = glm::max(mapMax, nodeSpec.at);
     }
+    // The bench and the sell zone below the home base are part of the map the camera shows.
+    for (const glm::vec2& at : {BenchSlotAt(0), BenchSlotAt(kBenchSlots - 1), SellZoneAt()}) {
+        mapMin = glm::min(mapMin, at);
+        mapMax = glm::max(mapMax, at);
+    }
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
     BuildPlacement(*gameCamera, layout.placement)->m_LoadScene = loader;

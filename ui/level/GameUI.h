@@ -41,7 +41,7 @@ public:
     float sphereCastRadius = 1;
     // Made once per placement area, above it, hidden until a tower stands there.
     const engine::Template* mTowerLevelUi = nullptr;
-    glm::vec3 levelLabelOffset{0.0f, 3.2f, 0.0f};
+    glm::vec3 levelLabelOffset{0.0f, 0.2f, -2.3f};  // in front of the slot, facing the camera
     // The parent whose children are the level's placement areas, in order.
     engine::Ref<engine::Entity> PlacementAreas;
     engine::Ref<LoadScene> m_LoadScene;
