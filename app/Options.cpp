@@ -109,6 +109,8 @@ const std::vector<Flag>& Flags() {
              o.speed = v[0] - '0';
              return true;
          }},
+        {"--scene", "NAME", "start in this scene (EndGameWin, EndGameLose, LevelSelect...)",
+         [](Options& o, const std::string& v) { return !(o.scene = v).empty(); }},
         {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--auto-build", nullptr,

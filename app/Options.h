@@ -17,10 +17,11 @@ struct Options {
     std::optional<int> frames;
     std::string fontFile;
     std::optional<int> startLevel;
-    int speed = 1;
+    int speed = 1;  // game frames per shown frame: 1, 2 or 4
+    std::string scene;  // start in this registered scene instead of the first one
     std::string recordFile;
     std::string replayFile;
-    std::string inputScript;  // game frames per shown frame: 1, 2 or 4
+    std::string inputScript;
     bool demoWeapons = false;
     bool autoBuild = false;
     bool grantFragments = false;

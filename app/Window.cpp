@@ -177,8 +177,12 @@ int RunWindow(const Options& options) {
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
     content::CreateDebugOverlay();
+    if (!options.scene.empty() && !eng.HasScene(options.scene)) {
+        std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
+        return 2;
+    }
     AttachSessionReport(report, eng);
-    eng.LoadScene(content::FirstScene(eng));
+    eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
 
     const int frameLimit = !screenshot && options.frames ? *options.frames : -1;
     const double secondLimit = options.seconds.value_or(-1);

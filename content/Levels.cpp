@@ -10,6 +10,8 @@
 #include "agents/HomeBaseAttacker.h"
 #include "agents/Node.h"
 #include "content/LevelCamera.h"
+#include "content/BattleHud.h"
+#include "effects/HealthBarLink.h"
 #include "content/LevelCore.h"
 #include "content/Towers.h"
 #include "content/Weapons.h"
@@ -141,8 +143,16 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             auto* look = e.AddComponent<engine::ShapeRenderer>();
             look->primitive = kind.look.primitive;
             look->color = engine::Color::FromRGBA(kind.look.rgba);
-            look->size = kind.look.size;
-            look->offset = {0.0f, kind.look.size.y * 0.5f, 0.0f};
+            // Drawn larger than the body that collides, so the player can follow each one.
+            const glm::vec3 shown = kind.look.size * 1.6f;
+            look->size = shown;
+            look->offset = {0.0f, shown.y * 0.5f, 0.0f};
+            auto* bar = e.AddComponent<engine::WorldBar>();
+            bar->offset = {0.0f, shown.y + 0.5f, 0.0f};
+            bar->width = 44;
+            bar->height = 7;
+            bar->hideWhenFull = true;
+            e.AddComponent<TowerDefense::Effects::HealthBarLink>();
         });
         auto config = std::make_unique<AgentConfiguration>();
         config->agentName = kind.name;
@@ -339,6 +349,7 @@ void BuildLevel(const Layout& layout) {
     SetUpLevelLayers();
     PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
+    BuildBattleHud();
 }
 
 }  // namespace

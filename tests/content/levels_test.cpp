@@ -164,6 +164,10 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     }
     const nlohmann::json& totals = run.lines[2];
     EXPECT_EQ(totals["event"], "totals");
+    // Each loss was shown to the player as a banner at the moment it happened.
+    ASSERT_EQ(run.banners.size(), 2u);
+    EXPECT_EQ(run.banners[0]["text"], "失败");
+    EXPECT_EQ(run.banners[0]["t"], run.lines[0]["t"]);
     EXPECT_EQ(totals["levels"], 2);
     EXPECT_EQ(totals["losses"], 2);
     EXPECT_EQ(totals["agents_spawned"], run.lines[0]["agents_spawned"].get<int>() +

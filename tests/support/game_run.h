@@ -34,6 +34,9 @@ inline GameRun RunGame(const std::string& args) {
 struct HeadlessRun {
     int status = -1;
     std::vector<nlohmann::json> lines;
+    // What the interface showed as it showed it ("banner" lines), kept apart from the lines
+    // of outcomes and states.
+    std::vector<nlohmann::json> banners;
 };
 
 // `mergetd --headless --seed 5 --data-dir DIR/data --report DIR/report.jsonl ARGS`.
@@ -45,8 +48,10 @@ inline HeadlessRun RunHeadless(const std::string& args, const TempDir& dir) {
     HeadlessRun run;
     run.status = std::system(command.c_str());
     std::ifstream in(report);
-    for (std::string line; std::getline(in, line);)
-        run.lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        (j["event"] == "banner" ? run.banners : run.lines).push_back(std::move(j));
+    }
     return run;
 }
 
