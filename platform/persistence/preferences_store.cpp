@@ -476,24 +476,8 @@ struct PreferencesStore::Impl {
             BindKey(*q, key);
             return sqlite3_step(*q);
         }
-        Use q(set);
-        BindKey(*q, key);
         const Entry& e = value.entry;
-        sqlite3_bind_int(*q, 2, static_cast<int>(e.kind));
-        switch (e.kind) {
-            case Kind::Int:
-                sqlite3_bind_int(*q, 3, e.intValue);
-                break;
-            case Kind::Float:
-                // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
-                sqlite3_bind_double(*q, 3, static_cast<double>(e.floatValue));
-                break;
-            case Kind::String:
-                sqlite3_bind_text(*q, 3, e.stringValue.data(),
-                                  static_cast<int>(e.stringValue.size()), SQLITE_STATIC);
-                break;
-        }
-        return sqlite3_step(*q);
+        return StepValue(key, e.kind, e.intValue, e.floatValue, &e.stringValue);
     }
 
     // A set as it stands, straight from the caller's value: nothing is copied unless the
@@ -507,6 +491,7 @@ struct PreferencesStore::Impl {
                 sqlite3_bind_int(*q, 3, i);
                 break;
             case Kind::Float:
+                // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
                 sqlite3_bind_double(*q, 3, static_cast<double>(f));
                 break;
             case Kind::String:
@@ -517,10 +502,12 @@ struct PreferencesStore::Impl {
         return sqlite3_step(*q);
     }
 
+    // Write() with the value still the caller's: the common case (no atomic group open,
+    // nothing held) steps straight from it; every other case goes through Write().
     void WriteValue(const std::string& key, Kind kind, int i, float f, const std::string* text) {
         RequireWritable();
         int rc = SQLITE_OK;
-        if (!Backlog()) {
+        if (atomicDepth == 0 && !Backlog()) {
             rc = StepValue(key, kind, i, f, text);
             if (rc == SQLITE_DONE) {
                 Wrote(key);
@@ -532,8 +519,8 @@ struct PreferencesStore::Impl {
         h.entry.intValue = i;
         h.entry.floatValue = f;
         if (text) h.entry.stringValue = *text;
-        if (rc != SQLITE_OK) {  // refused just now: held, and said so
-            held[key] = std::move(h);
+        if (rc != SQLITE_OK) {  // refused just now: held, and said so, as Write() does
+            held.Put(key, std::move(h));
             Refused(rc, key);
             return;
         }
