@@ -129,13 +129,14 @@ setUi* BuildSettings(Entity& layer) {
     auto* settings = d.AddComponent<setUi>();
     Text(p, "SettingsTitle", kTop, {0, -40}, {700, 90}, "设置", 64);
     const char* names[4] = {"音乐", "音效", "高帧率", "伤害数字"};
+    const char* rows[4] = {"RowMusic", "RowSound", "RowHFps", "RowActText"};
     engine::Ref<engine::Toggle>* toggles[4] = {
         &settings->m_isMusicActivateToggle, &settings->m_isSoundActivateToggle,
         &settings->m_isHFpsActivateToggle, &settings->m_isActTextActivateToggle};
     engine::Ref<Label>* labels[4] = {&settings->musicLabel, &settings->soundLabel,
                                      &settings->hfpsLabel, &settings->actTextLabel};
     for (int i = 0; i < 4; ++i) {
-        Entity* row = Rect(p, std::string("Row") + names[i], kTop, {0, -180.0f - i * 140.0f}, {700, 110});
+        Entity* row = Rect(p, rows[i], kTop, {0, -180.0f - i * 140.0f}, {700, 110});
         Label* n = Text(*row, "Name", {0, 0.5f}, {10, 0}, {330, 100}, names[i], 48);
         n->alignment = engine::TextAnchor::MiddleLeft;
         Image* box = AddImage(*row, "Switch", {1, 0.5f}, {0, 0}, {300, 96}, Color::FromRGBA(0x2a3344ff), "button");
