@@ -9,6 +9,7 @@
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
@@ -173,6 +174,8 @@ int RunWindow(const Options& options) {
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(true);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
