@@ -208,7 +208,8 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
 }  // namespace
 
 void BuildBattleHud() {
-    // Damage numbers sit under the band, over the world.
+    // Layers: damage numbers over the world, the band, the main screen (100), the banner, then
+    // the modal layers (guide, end screen, pause menu, settings) over everything.
     Entity* figures = Layer("DamageFigures", 5);
     auto* figureRect = Rect(*figures, "Figures", {0.5f, 0.5f}, {0, 0}, {1080, 1920});
     figureRect->GetComponent<engine::UiRect>()->Stretch();
@@ -217,12 +218,12 @@ void BuildBattleHud() {
     figureRect->AddComponent<amageFigure>();
 
     Entity* hud = Layer("BattleHud", 10);
-    Entity* menuLayer = Layer("PauseMenu", 50);
+    Entity* menuLayer = Layer("PauseMenu", 200);
     auto* pause = menuLayer->AddComponent<PauseMenu>();
     BuildTopBand(*hud, *pause);
 
     // The banner under the band: it takes no pointer, so play goes on beneath it.
-    Entity* bannerLayer = Layer("Banner", 20);
+    Entity* bannerLayer = Layer("Banner", 120);
     bannerLayer->AddComponent<engine::UiGroup>()->blocksPointer = false;
     Label* word = Text(*bannerLayer, "BannerText", kTop, {0, -300}, {900, 170}, "", 130);
     word->shadowColor = Color{0, 0, 0, 0.8f};
@@ -230,13 +231,13 @@ void BuildBattleHud() {
     bannerLayer->AddComponent<LevelBanner>()->text = word;
 
     BuildPauseMenu(*menuLayer, *pause);
-    Entity* settingsLayer = Layer("Settings", 60);
+    Entity* settingsLayer = Layer("Settings", 210);
     pause->settings = BuildSettings(*settingsLayer);
 
     const GameManager* gm = GameManager::instance.get();
     const int level = gm ? gm->GetLevelIndex() : engine::Prefs().GetInt("m_level", 0);
     if (level == 0)
-        if (Entity* wave = hud->FindChild("TopBand/Wave")) BuildGuideOverlay(*Layer("Guide", 40), *wave);
+        if (Entity* wave = hud->FindChild("TopBand/Wave")) BuildGuideOverlay(*Layer("Guide", 180), *wave);
 }
 
 // ------------------------------------------------------------------ end-of-level test scenes
@@ -265,7 +266,7 @@ void BuildEndGameScene(bool win) {
     LevelCoreConfig config;
     config.introSeconds = 0;
     BuildLevelCore(config);
-    Entity* layer = Layer("EndGame", 40);
+    Entity* layer = Layer("EndGame", 190);
     auto* screen = layer->AddComponent<EndGameScreen>();
     screen->endGameCanvas = layer->GetComponent<engine::Canvas>();
     Image* dim = AddImage(*layer, "EndDim", {0.5f, 0.5f}, {0, 0}, {1080, 1920}, Color{0, 0, 0, 0.55f});
