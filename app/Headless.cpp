@@ -7,6 +7,7 @@
 
 #include "content/LevelCore.h"
 #include "content/Presentation.h"
+#include "content/MainScreen.h"
 #include "content/Weapons.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
@@ -135,6 +136,8 @@ int RunHeadless(const Options& options) {
     }
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
     if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(false);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);

@@ -46,8 +46,7 @@ public:
             m_Profile = profile;
             m_RestoredSub.Reset();
             if (profile)
-                m_RestoredSub =
-                    profile->TowersRestored.Subscribe(this, &LevelOutcomes::OnRestored);
+                m_RestoredSub = profile->TowersRestored.Subscribe(this, &LevelOutcomes::OnRestored);
         }
         LevelManager* lm = LevelManager::instance.get();
         if (lm == m_Level.get()) return;
@@ -131,6 +130,16 @@ private:
     void Close(const char* outcome, Wave* wave) {
         m_Open = false;
         const int killed = wave ? wave->EliminateAgentNum : 0;
+        // A win's grant is the profile's last one (granted at the last elimination).
+        nlohmann::json rewards = nlohmann::json::array();
+        std::string rewardText;
+        if (std::string(outcome) == "win" && GameManager::instanceExists()) {
+            for (const auto& r : GameManager::instance->RewardDataList) {
+                rewards.push_back({{"name", r.name}, {"num", r.num}, {"type", r.type}});
+                rewardText +=
+                    (rewardText.empty() ? "" : ", ") + r.name + " x" + std::to_string(r.num);
+            }
+        }
         const double seconds = engine::Time::time() - m_Start;
         ++outcomes;
         if (outcomes >= wanted) engine::Engine::instance().EndShownFrame();
@@ -138,13 +147,22 @@ private:
         spawnedTotal += m_Spawned;
         killedTotal += killed;
         lootTotal += m_Loot;
+        // Attack-badge effects that fired during this level, by name; counted afresh each level.
+        nlohmann::json badgeEffects = nlohmann::json::object();
+        if (GameManager* gm = GameManager::instance.get()) {
+            static const char* kNames[] = {"", "UAV", "Frost", "trap", "Uplift", "Inspire"};
+            for (const auto& [kind, count] : gm->BadgeEffectsFired)
+                if (kind >= 1 && kind <= 5 && count > 0) badgeEffects[kNames[kind]] = count;
+            gm->BadgeEffectsFired.clear();
+        }
         const auto [towers, best] = Field();
         bestLevel = std::max(bestLevel, best);
         report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
                          " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
                          " agents spawned, " + std::to_string(killed) + " killed, " +
                          std::to_string(m_Loot) + " gold looted, " + std::to_string(towers) +
-                         " towers, best level " + std::to_string(best),
+                         " towers, best level " + std::to_string(best) +
+                         (rewardText.empty() ? "" : "; rewards: " + rewardText),
                      {{"event", "level"},
                       {"level", m_LevelNumber},
                       {"scene", m_Scene},
@@ -152,9 +170,11 @@ private:
                       {"agents_killed", killed},
                       {"loot", m_Loot},
                       {"outcome", outcome},
+                      {"rewards", rewards},
                       {"game_seconds", seconds},
                       {"towers", towers},
                       {"best_level", best},
+                      {"badge_effects", badgeEffects},
                       {"gold", CurrentGold()},
                       {"t", engine::Time::time()}});
     }

@@ -111,7 +111,27 @@ const std::vector<Flag>& Flags() {
          }},
         {"--scene", "NAME", "start in this scene (EndGameWin, EndGameLose, LevelSelect...)",
          [](Options& o, const std::string& v) { return !(o.scene = v).empty(); }},
-        {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
+        {"--ads", "sim|instant|fail",
+         "rewarded videos: a skippable countdown, at once, or none loading",
+         [](Options& o, const std::string& v) {
+             if (v != "sim" && v != "instant" && v != "fail") return false;
+             o.ads = v;
+             return true;
+         }},
+        {"--clock-offset", "SECONDS", "move the wall clock (boxes, boosts, offline income)",
+         [](Options& o, const std::string& v) {
+             if (v.empty()) return false;
+             char* end = nullptr;
+             errno = 0;
+             const long long s = std::strtoll(v.c_str(), &end, 10);
+             // Within a hundred years either way.
+             if (errno || *end || s > 3155760000LL || s < -3155760000LL) return false;
+             o.clockOffset = s;
+             return true;
+         }},
+        {"--demo-weapons", nullptr,
+         "place the demonstration weapons beside the road (tests and benchmarks; play uses the "
+         "towers on their slots)",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--auto-build", nullptr,
          "play with the built-in build player (buys, moves, merges, sells)",

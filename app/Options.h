@@ -22,6 +22,8 @@ struct Options {
     std::string recordFile;
     std::string replayFile;
     std::string inputScript;
+    std::string ads = "sim";        // rewarded videos: sim, instant or fail
+    long long clockOffset = 0;      // seconds added to the wall clock
     bool demoWeapons = false;
     bool autoBuild = false;
     bool grantFragments = false;

@@ -9,6 +9,7 @@
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
@@ -173,6 +174,8 @@ int RunWindow(const Options& options) {
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(true);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
@@ -208,3 +211,17 @@ int RunWindow(const Options& options) {
 }
 
 }  // namespace app
+
+// What the executable looks up after opening this module (app/WindowModule.cpp).
+extern "C" int mergetd_run_window(const app::Options* options) {
+    return app::RunWindow(*options);
+}
+
+extern "C" bool mergetd_metrics_font(const app::Options* options,
+                                     std::shared_ptr<engine::IFont>* out) {
+    std::string error;
+    const std::string path = engine::sdl::FindChineseFont(options->fontFile, error);
+    if (path.empty()) return false;
+    *out = engine::sdl::OpenMetricsFont(path, error);
+    return *out != nullptr;
+}

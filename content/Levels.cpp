@@ -23,6 +23,7 @@
 #include "platform/core/render_data.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "content/MainScreen.h"
 #include "ui/level/GameUI.h"
 
 namespace content {
@@ -350,6 +351,7 @@ void BuildLevel(const Layout& layout) {
     PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
     BuildBattleHud();
+    BuildMainScreen();
 }
 
 }  // namespace

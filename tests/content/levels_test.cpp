@@ -1,3 +1,4 @@
+#include "ui/meta/RewardUI.h"
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,21 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
     EXPECT_EQ(waves->m_CurrentIndex, 50);
     EXPECT_EQ(engine->activeSceneName(), "Level1");
 
-    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level2"; }, 6.0));
+    // The boss row's rewards open the reward popup; the player takes them.
+    const double shownAt = engine->time() + 2.1;
+    bool taken = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            auto* popup = TowerDefense::UI::RewardUI::instance.get();
+            if (!taken && popup && engine->time() >= shownAt) {
+                taken = true;
+                popup->OnBtn();
+            }
+            return engine->activeSceneName() == "Level2";
+        },
+        12.0))
+        << "popup " << TowerDefense::UI::RewardUI::instanceExists() << " lines "
+        << GameManager::instance->RewardDataList.size();
     // The profile came along; the new scene's waves start from the saved level number.
     EXPECT_EQ(GameManager::instance.get(), profile);
     ASSERT_TRUE(RunUntil(

@@ -118,6 +118,8 @@ public:
     void SellSelectedTower();
     // Merges at most one equal pair of idle bench towers while the auto-merge boost runs.
     void AutoCombination();
+    // Ends the first level's guide step 5 and starts the first wave (2 s after the first move).
+    void OpenGuideList5();
 
     // --- selection ---
     void SelectTower(Tower* tower);
