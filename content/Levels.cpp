@@ -9,6 +9,7 @@
 #include "agents/AreaMeshCreator.h"
 #include "agents/HomeBaseAttacker.h"
 #include "agents/Node.h"
+#include "content/BuyControl.h"
 #include "content/LevelCamera.h"
 #include "content/LevelCore.h"
 #include "content/Towers.h"
@@ -304,7 +305,18 @@ void BuildLevel(const Layout& layout) {
     }
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
-    BuildPlacement(*gameCamera, layout.placement)->m_LoadScene = loader;
+    TowerDefense::UI::GameUI* buildFlow = BuildPlacement(*gameCamera, layout.placement);
+    BuildBuyControl();
+    buildFlow->m_LoadScene = loader;
+    // The bench and the sell zone lie beside the road: the view takes them in too.
+    if (engine::Entity* areas = buildFlow->PlacementAreas.get()) {
+        for (int i = 0; i < areas->transform().childCount(); ++i) {
+            const glm::vec3 p = areas->transform().GetChild(i)->position();
+            mapMin = glm::min(mapMin, glm::vec2(p.x, p.z) - glm::vec2(3.0f));
+            mapMax = glm::max(mapMax, glm::vec2(p.x, p.z) + glm::vec2(3.0f));
+        }
+        FitLevelCamera(*gameCamera, mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
+    }
 
     LevelCoreConfig config;
     config.introSeconds = 2.0f;
