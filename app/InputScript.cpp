@@ -97,7 +97,9 @@ public:
     void PollInput() override {
         engine::Engine& eng = engine::Engine::instance();
         const int frame = eng.frameCount();
-        while (m_Next < m_Gestures.size() && m_Gestures[m_Next].at <= eng.time() + 1e-9) {
+        // The script's clock is the player's: a gesture that pauses the game does not stop
+        // the ones after it.
+        while (m_Next < m_Gestures.size() && m_Gestures[m_Next].at <= eng.unscaledTime() + 1e-9) {
             if (!Expand(m_Gestures[m_Next], frame)) return;
             ++m_Next;
         }
@@ -271,13 +273,14 @@ int RunInputScript(const Options& options) {
     content::CreateDebugOverlay();
     AttachSessionReport(report, eng);
     eng.LoadScene(content::FirstScene(eng));
-    // After the last gesture the game runs on for two seconds, or to --seconds.
+    // After the last gesture the game runs on for two seconds, or to --seconds (of the player's
+    // time, so that a paused game ends too).
     double until = -1;
     while (!script.failed()) {
         eng.RunFrame();
-        if (until < 0 && script.done()) until = eng.time() + 2.0;
-        const double limit = options.seconds ? *options.seconds : until;
-        if (limit >= 0 && eng.time() >= limit && (script.done() || options.seconds)) break;
+        const double now = eng.unscaledTime();
+        if (until < 0 && script.done()) until = now + 2.0;
+        if (options.seconds ? now >= *options.seconds : (until >= 0 && now >= until)) break;
     }
     EmitSessionEnd(report, eng);
     eng.RemoveSystem(&script);
