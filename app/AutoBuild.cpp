@@ -6,6 +6,7 @@
 #include "app/Headless.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
+#include "platform/navigation/navigation.h"
 #include "progression/GameManager.h"
 #include "towers/Tower.h"
 #include "ui/level/GameUI.h"
@@ -25,6 +26,11 @@ struct Field {
     std::vector<IPlacementArea*> freePads;
     int freeBenchSlots = 0;
 };
+
+bool OnRoad(const IPlacementArea& area) {
+    engine::NavMeshHit hit;
+    return engine::NavMesh::SamplePosition(area.areaTransform().position(), hit, 0.5f, -1);
+}
 
 Field Look(const GameUI& ui) {
     Field field;
@@ -47,6 +53,10 @@ Field Look(const GameUI& ui) {
             field.freePads.push_back(area);
         if (area->GetTowePlacementStatus() == TowePlacementStatus::ready) ++field.freeBenchSlots;
     }
+    // Pads beside the road first: a tower on the road blocks the walkers' way, which only
+    // attackers can clear.
+    std::stable_sort(field.freePads.begin(), field.freePads.end(),
+                     [](IPlacementArea* a, IPlacementArea* b) { return !OnRoad(*a) && OnRoad(*b); });
     auto byLevel = [](const Tower* a, const Tower* b) {
         return a->currentNewLevel < b->currentNewLevel;
     };
@@ -144,7 +154,28 @@ private:
     float m_Wait = 0;
 };
 
+class GrantOnce final : public engine::Component {
+public:
+    void OnTick() override {
+        const auto* lm = TowerDefense::Level::LevelManager::instance.get();
+        if (m_Done || !lm || !GameManager::instanceExists() ||
+            lm->levelState == TowerDefense::Level::LevelState::Intro)
+            return;
+        m_Done = true;
+        GameManager::instance->Debug_AddTowerFragments();
+    }
+
+private:
+    bool m_Done = false;
+};
+
 }  // namespace
+
+void GrantFragmentsAtLevelStart(engine::Engine& eng) {
+    engine::Entity* e = eng.CreateEntity("GrantFragments");
+    e->DontDestroyOnLoad();
+    e->AddComponent<GrantOnce>();
+}
 
 std::unique_ptr<BuildStrategy> MakeGreedyBuilder() {
     return std::make_unique<GreedyBuilder>();

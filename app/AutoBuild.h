@@ -38,4 +38,7 @@ std::unique_ptr<BuildStrategy> MakeStrategy(const std::string& name);
 void StartAutoBuild(engine::Engine& eng, std::unique_ptr<BuildStrategy> strategy, Report* report,
                     float stepSeconds = 0.25f);
 
+// Runs the profile's debug grant (Debug_AddTowerFragments) once, when the first level starts.
+void GrantFragmentsAtLevelStart(engine::Engine& eng);
+
 }  // namespace app

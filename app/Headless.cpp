@@ -6,12 +6,15 @@
 #include <iostream>
 
 #include "content/LevelCore.h"
+#include "content/Presentation.h"
+#include "content/MainScreen.h"
 #include "content/Weapons.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
+#include "ui/level/HudEvents.h"
 
 namespace app {
 
@@ -110,20 +113,42 @@ int RunHeadless(const Options& options) {
     }
     engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
     eng.SetGameSpeed(options.speed);
+    // The interface is built headless too (scripted checks press its widgets): its sprites
+    // must be known.
+    content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    // What the battle's interface shows the player goes into the report as it shows.
+    auto bannerSub = TowerDefense::UI::HudEvents::bannerShown().Subscribe([&](const std::string& text) {
+        report.Emit("banner " + text, {{"t", engine::Time::time()}, {"event", "banner"}, {"text", text}});
+    });
+    auto endSub = TowerDefense::UI::HudEvents::endScreenShown().Subscribe([&](bool won, int stars) {
+        report.Emit(std::string("end screen: ") + (won ? "win" : "lose") + ", " +
+                        std::to_string(stars) + " stars",
+                    {{"t", engine::Time::time()},
+                     {"event", "end"},
+                     {"result", won ? "win" : "lose"},
+                     {"stars", stars}});
+    });
+    if (!options.scene.empty() && !eng.HasScene(options.scene)) {
+        std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
+        return 2;
+    }
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), &report);
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(false);
     if (options.levels) return RunLevels(options, report, eng);
 
     LevelWatcher* watcher = WatchLevels(report, eng);
     TrackLevelOutcomes(report, eng);
 
-    eng.LoadScene(content::FirstScene(eng));
+    eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     watcher->Attach();
     // --frames counts frames here too (it used to be ignored, and a two-frame run played half
     // a minute); --seconds, when also given, wins.
     if (options.frames && !options.seconds)
-        eng.RunFrames(*options.frames);
+        eng.RunGameFrames(*options.frames);
     else
         eng.RunSeconds(options.seconds.value_or(30.0));
 

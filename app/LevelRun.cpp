@@ -131,6 +131,16 @@ private:
     void Close(const char* outcome, Wave* wave) {
         m_Open = false;
         const int killed = wave ? wave->EliminateAgentNum : 0;
+        // A win's grant is the profile's last one (granted at the last elimination).
+        nlohmann::json rewards = nlohmann::json::array();
+        std::string rewardText;
+        if (std::string(outcome) == "win" && GameManager::instanceExists()) {
+            for (const auto& r : GameManager::instance->RewardDataList) {
+                rewards.push_back({{"name", r.name}, {"num", r.num}, {"type", r.type}});
+                rewardText += (rewardText.empty() ? "" : ", ") + r.name + " x" +
+                              std::to_string(r.num);
+            }
+        }
         const double seconds = engine::Time::time() - m_Start;
         ++outcomes;
         if (outcomes >= wanted) engine::Engine::instance().EndShownFrame();
@@ -144,7 +154,8 @@ private:
                          " after " + std::to_string(seconds) + " s, " + std::to_string(m_Spawned) +
                          " agents spawned, " + std::to_string(killed) + " killed, " +
                          std::to_string(m_Loot) + " gold looted, " + std::to_string(towers) +
-                         " towers, best level " + std::to_string(best),
+                         " towers, best level " + std::to_string(best) +
+                         (rewardText.empty() ? "" : "; rewards: " + rewardText),
                      {{"event", "level"},
                       {"level", m_LevelNumber},
                       {"scene", m_Scene},
@@ -152,6 +163,7 @@ private:
                       {"agents_killed", killed},
                       {"loot", m_Loot},
                       {"outcome", outcome},
+                      {"rewards", rewards},
                       {"game_seconds", seconds},
                       {"towers", towers},
                       {"best_level", best},

@@ -1,9 +1,10 @@
 #include "app/Options.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -17,14 +18,34 @@ struct Flag {
     std::function<bool(Options&, const std::string&)> apply;
 };
 
+// Numbers on the command line are plain decimal: digits only (a fraction for seconds), with no
+// sign, space, hexadecimal prefix or exponent that the C library's readers would let through.
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ToUnsigned(const std::string& s, unsigned long long max, unsigned long long& out) {
+    if (!AllDigits(s)) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out <= max;
+}
+
 bool ToInt(const std::string& s, int min, int& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno || *end || v < min || v > 1000000000L) return false;
+    unsigned long long v = 0;
+    if (!ToUnsigned(s, 1000000000ULL, v) || v < static_cast<unsigned long long>(min)) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// Digits, optionally a point and more digits.
+bool ToSeconds(const std::string& s, double& out) {
+    const size_t point = s.find('.');
+    if (!AllDigits(std::string_view(s).substr(0, point))) return false;
+    if (point != std::string::npos && !AllDigits(std::string_view(s).substr(point + 1)))
+        return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
 const std::vector<Flag>& Flags() {
@@ -33,9 +54,8 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string&) { return o.headless = true; }},
         {"--seconds", "N", "game seconds to run (headless)",
          [](Options& o, const std::string& v) {
-             char* end = nullptr;
-             const double d = std::strtod(v.c_str(), &end);
-             if (v.empty() || *end || !std::isfinite(d) || d <= 0 || d > 1e7) return false;
+             double d = 0;
+             if (!ToSeconds(v, d) || d <= 0 || d > 1e7) return false;
              o.seconds = d;
              return true;
          }},
@@ -54,12 +74,9 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { return !(o.assetsDir = v).empty(); }},
         {"--seed", "N", "seed of the random source",
          [](Options& o, const std::string& v) {
-             if (v.empty() || v[0] == '-') return false;
-             char* end = nullptr;
-             errno = 0;
-             const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
-             if (errno || *end) return false;
-             o.seed = s;
+             unsigned long long seed = 0;
+             if (!ToUnsigned(v, ~0ULL, seed)) return false;
+             o.seed = seed;
              return true;
          }},
         {"--screenshot", "FILE", "write a PNG of frame N (see --frames) and exit",
@@ -92,11 +109,37 @@ const std::vector<Flag>& Flags() {
              o.speed = v[0] - '0';
              return true;
          }},
-        {"--demo-weapons", nullptr, "place the demonstration weapons beside the road",
+        {"--scene", "NAME", "start in this scene (EndGameWin, EndGameLose, LevelSelect...)",
+         [](Options& o, const std::string& v) { return !(o.scene = v).empty(); }},
+        {"--ads", "sim|instant|fail",
+         "rewarded videos: a skippable countdown, at once, or none loading",
+         [](Options& o, const std::string& v) {
+             if (v != "sim" && v != "instant" && v != "fail") return false;
+             o.ads = v;
+             return true;
+         }},
+        {"--clock-offset", "SECONDS", "move the wall clock (boxes, boosts, offline income)",
+         [](Options& o, const std::string& v) {
+             if (v.empty()) return false;
+             char* end = nullptr;
+             errno = 0;
+             const long long s = std::strtoll(v.c_str(), &end, 10);
+             // Within a hundred years either way.
+             if (errno || *end || s > 3155760000LL || s < -3155760000LL) return false;
+             o.clockOffset = s;
+             return true;
+         }},
+        {"--demo-weapons", nullptr,
+         "place the demonstration weapons beside the road (tests and benchmarks; play uses the "
+         "towers on their slots)",
          [](Options& o, const std::string&) { return o.demoWeapons = true; }},
         {"--auto-build", nullptr,
          "play with the built-in build player (buys, moves, merges, sells)",
          [](Options& o, const std::string&) { return o.autoBuild = true; }},
+        {"--grant-fragments", nullptr,
+         "at the first level start, the debug grant: gold, materials and 100 fragments of "
+         "every tower (so every tower type is unlocked)",
+         [](Options& o, const std::string&) { return o.grantFragments = true; }},
         {"--reset-profile", nullptr, "reset the profile first",
          [](Options& o, const std::string&) { return o.resetProfile = true; }},
         {"--print-profile", nullptr, "print the stored profile as JSON and exit",

@@ -17,12 +17,16 @@ struct Options {
     std::optional<int> frames;
     std::string fontFile;
     std::optional<int> startLevel;
-    int speed = 1;
+    int speed = 1;  // game frames per shown frame: 1, 2 or 4
+    std::string scene;  // start in this registered scene instead of the first one
     std::string recordFile;
     std::string replayFile;
-    std::string inputScript;  // game frames per shown frame: 1, 2 or 4
+    std::string inputScript;
+    std::string ads = "sim";        // rewarded videos: sim, instant or fail
+    long long clockOffset = 0;      // seconds added to the wall clock
     bool demoWeapons = false;
     bool autoBuild = false;
+    bool grantFragments = false;
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

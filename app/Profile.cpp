@@ -9,6 +9,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameManager.h"
+#include "progression/VideoRewardJournal.h"
 
 namespace app {
 
@@ -21,6 +22,62 @@ void ResetProfile() {
     // Without a level scene there is no level library: the game's own names every tower.
     GameManager::instance->ClearSave(content::GameTowerLibrary());
 }
+
+namespace {
+
+// What a player would ask about: currencies, fragments, boxes and boosts, read from the
+// store without writing anything (boost seconds are as of now on the trusted time).
+Core::Data::Json EconomySummary() {
+    using Core::Data::Json;
+    engine::PreferencesStore& prefs = engine::Prefs();
+    auto stamp = [&](const char* key) {
+        std::int64_t v = 0;
+        return TowerDefense::Game::TryParseTimeStamp(prefs.GetString(key, "0"), v) ? v : 0;
+    };
+    const std::int64_t wall = TowerDefense::Game::GetTimeStamp(true);
+    const std::int64_t mark = stamp("WallClockHighWater");
+    const std::int64_t now = wall > mark ? wall : mark;
+    Json summary = Json::object();
+    summary["currencies"] = {{"gold", prefs.GetInt("m_GoldCoin", 16)},
+                             {"urbanMaterials", prefs.GetInt("m_UrbanMaterials", 0)},
+                             {"prestigeBadges", prefs.GetInt("m_PrestigeBadge", 0)},
+                             {"jobFragments", prefs.GetInt("mJobFragments", 0)},
+                             {"learningFragments", prefs.GetInt("m_LearningFragments", 0)},
+                             {"masonry", prefs.GetInt("masonry", 0)},
+                             {"cityLevel", prefs.GetInt("m_CityLevel", 1)},
+                             {"jobLevel", prefs.GetInt("mJobLevel", 7)},
+                             {"level", prefs.GetInt("m_level", 0)}};
+    Json fragments = Json::object();
+    const std::string prefix = "TowerFragmentsDictionary";
+    for (const auto& e : prefs.Entries())
+        if (e.kind == engine::PreferencesStore::Kind::Int && e.key.rfind(prefix, 0) == 0)
+            fragments[e.key.substr(prefix.size())] = e.intValue;
+    summary["fragments"] = std::move(fragments);
+    summary["badges"] = prefs.GetInt("TowerBadgeNum", 0);
+    summary["boxes"] = {
+        {"masonryBox", {{"left", prefs.GetInt("masonryboxNum", 5)},
+                        {"lastOpened", stamp("masonryBoxTime")}}},
+        {"xdBox", {{"left", prefs.GetInt("XDBoxNum", 5)}, {"lastOpened", stamp("XDBoxTime")}}},
+        {"supBox", {{"lastFree", stamp("SupBoxTime")}}}};
+    auto boost = [&](const char* timeKey, const char* stampKey) {
+        float left = prefs.GetFloat(timeKey, 0);
+        if (!std::isfinite(left) || left < 0) left = 0;
+        const std::int64_t written = stamp(stampKey);
+        const double since = written > 0 && now > written ? static_cast<double>(now - written) : 0;
+        const double remaining = left > since ? left - since : 0;
+        return Json{{"secondsLeft", std::floor(remaining)}, {"written", written}};
+    };
+    summary["boosts"] = {{"profit", boost("my_ProfitTime", "ProfitTimeString")},
+                         {"attack", boost("my_ActTime", "ActTimeString")},
+                         {"autoMerge", boost("AutoTime", "AutoTimeString")}};
+    summary["offlineSince"] = stamp("OffLineTime");
+    summary["trustedNow"] = now;
+    const std::string journal = prefs.GetString(TowerDefense::Game::VideoRewardJournal::kKey, "");
+    summary["pendingVideoReward"] = journal.empty() ? Json(nullptr) : Json(journal);
+    return summary;
+}
+
+}  // namespace
 
 int PrintProfile(std::ostream& out) {
     using Core::Data::Json;
@@ -41,6 +98,7 @@ int PrintProfile(std::ostream& out) {
         }
     }
     Json profile = Json::object();
+    profile["economy"] = EconomySummary();
     profile["preferences"] = std::move(preferences);
     TowerDefense::Game::GameDataStore store;
     try {

@@ -9,6 +9,7 @@
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
@@ -172,12 +173,19 @@ int RunWindow(const Options& options) {
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(true);
     engine::Entity* cameraEntity = eng.CreateEntity("FallbackCamera");
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
     content::CreateDebugOverlay();
+    if (!options.scene.empty() && !eng.HasScene(options.scene)) {
+        std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
+        return 2;
+    }
     AttachSessionReport(report, eng);
-    eng.LoadScene(content::FirstScene(eng));
+    eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
 
     const int frameLimit = !screenshot && options.frames ? *options.frames : -1;
     const double secondLimit = options.seconds.value_or(-1);

@@ -8,6 +8,7 @@
 #include "app/Profile.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/resources.h"
@@ -21,6 +22,23 @@ int RunWindow(const Options& options);
 #endif
 
 namespace {
+
+// The system clock moved by --clock-offset, for scripted checks of the timers that pay.
+class OffsetWallClock final : public engine::IWallClock {
+public:
+    explicit OffsetWallClock(long long offset) : m_Offset(offset) {}
+    int64_t UtcNowSeconds() const override { return m_System.UtcNowSeconds() + m_Offset; }
+    int64_t UtcNowMilliseconds() const override {
+        return m_System.UtcNowMilliseconds() + m_Offset * 1000;
+    }
+    int LocalOffsetSeconds(int64_t utcSeconds) const override {
+        return m_System.LocalOffsetSeconds(utcSeconds - m_Offset);
+    }
+
+private:
+    engine::SystemWallClock m_System;
+    long long m_Offset;
+};
 
 [[maybe_unused]] bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -68,6 +86,8 @@ int main(int argc, char** argv) {
         std::cerr << "mergetd: " << error << "\n";
         return 1;
     }
+    if (options.clockOffset != 0)
+        engine::SetWallClock(std::make_shared<OffsetWallClock>(options.clockOffset));
     try {
         // Printing alone only looks: it opens the store read-only and creates nothing.
         engine::PreferencesStore::Options store;

@@ -3,7 +3,8 @@
 # Every top-level folder with C++ sources is game code unless it is named in
 # MERGETD_NON_GAME_DIRS; a new game folder therefore needs no build edit, and nothing is left out
 # because a list forgot it. Build trees inside the source tree (anything with a CMakeCache.txt at
-# its top or one level down) and hidden folders are never sources.
+# its top or one level down, and the tree being configured) and hidden folders are never
+# sources.
 
 set(MERGETD_NON_GAME_DIRS platform content app tests bench fuzz assets docs scripts cmake)
 
@@ -14,13 +15,24 @@ else()
   set(MERGETD_GLOB_DEPENDS CONFIGURE_DEPENDS)
 endif()
 
-# True when dir (absolute) is a build tree or holds build trees.
+# True when dir (absolute) is a build tree or holds build trees: it holds the tree being
+# configured now (whose CMakeCache.txt is only written at the end of the first configuration), or
+# CMake's marks (CMakeCache.txt, CMakeFiles/) at its top or one level down.
 function(mergetd_is_build_tree dir out)
-  file(GLOB caches ${dir}/CMakeCache.txt ${dir}/*/CMakeCache.txt)
-  if(caches)
+  set(${out} FALSE PARENT_SCOPE)
+  if(CMAKE_BINARY_DIR)
+    file(REAL_PATH ${dir} real_dir)
+    file(REAL_PATH ${CMAKE_BINARY_DIR} real_binary)
+    string(FIND "${real_binary}/" "${real_dir}/" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  file(GLOB marks LIST_DIRECTORIES true ${dir}/CMakeCache.txt ${dir}/*/CMakeCache.txt
+       ${dir}/CMakeFiles ${dir}/*/CMakeFiles)
+  if(marks)
     set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "level/PlayerHomeBase.h"
 #include "level/WaveManager.h"
 #include "platform/core/render_data.h"
+#include "platform/audio/audio.h"
 #include "progression/GameManager.h"
 
 namespace content {
@@ -20,8 +21,13 @@ LevelCore BuildLevelCore(const LevelCoreConfig& config) {
     // first. With one, the profile comes after the level so that its load can hand the saved
     // gold to the new purse.
     auto makeProfile = [&] {
-        eng.CreateEntity("GameManager")->AddComponent<GameManager>()->AgentConfigurationList =
-            config.agentConfigurations;
+        auto* profile = eng.CreateEntity("GameManager")->AddComponent<GameManager>();
+        profile->AgentConfigurationList = config.agentConfigurations;
+        // The sound switches act on the engine's mixer and its exposed volumes.
+        profile->gameMixer = &engine::Audio::mixer();
+        profile->masterVolumeParameter = "MasterVolume";
+        profile->sfxVolumeParameter = "SFXVolume";
+        profile->musicVolumeParameter = "MusicVolume";
     };
     if (config.introSeconds <= 0) makeProfile();
 

@@ -12,6 +12,8 @@
 #include "agents/Node.h"
 #include "content/BuyControl.h"
 #include "content/LevelCamera.h"
+#include "content/BattleHud.h"
+#include "effects/HealthBarLink.h"
 #include "content/LevelCore.h"
 #include "content/Towers.h"
 #include "content/Weapons.h"
@@ -23,6 +25,7 @@
 #include "platform/core/render_data.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "content/MainScreen.h"
 #include "towers/Affectors.h"
 #include "towers/Launchers.h"
 #include "towers/Targetter.h"
@@ -188,8 +191,16 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             auto* look = e.AddComponent<engine::ShapeRenderer>();
             look->primitive = kind.look.primitive;
             look->color = engine::Color::FromRGBA(kind.look.rgba);
-            look->size = kind.look.size;
-            look->offset = {0.0f, kind.look.size.y * 0.5f, 0.0f};
+            // Drawn larger than the body that collides, so the player can follow each one.
+            const glm::vec3 shown = kind.look.size * 1.6f;
+            look->size = shown;
+            look->offset = {0.0f, shown.y * 0.5f, 0.0f};
+            auto* bar = e.AddComponent<engine::WorldBar>();
+            bar->offset = {0.0f, shown.y + 0.5f, 0.0f};
+            bar->width = 44;
+            bar->height = 7;
+            bar->hideWhenFull = true;
+            e.AddComponent<TowerDefense::Effects::HealthBarLink>();
         });
         auto config = std::make_unique<AgentConfiguration>();
         config->agentName = kind.name;
@@ -349,6 +360,11 @@ void BuildLevel(const Layout& layout) {
         mapMin = glm::min(mapMin, nodeSpec.at);
         mapMax = glm::max(mapMax, nodeSpec.at);
     }
+    // The bench and the sell zone below the home base are part of the map the camera shows.
+    for (const glm::vec2& at : {BenchSlotAt(0), BenchSlotAt(kBenchSlots - 1), SellZoneAt()}) {
+        mapMin = glm::min(mapMin, at);
+        mapMax = glm::max(mapMax, at);
+    }
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
     TowerDefense::UI::GameUI* buildFlow = BuildPlacement(*gameCamera, layout.placement);
@@ -392,6 +408,8 @@ void BuildLevel(const Layout& layout) {
     SetUpLevelLayers();
     PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
+    BuildBattleHud();
+    BuildMainScreen();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ using TowerDefense::Level::LevelManager;
 
 void DebugOverlay::OnCreate() {
     m_Canvas = GetComponent<engine::Canvas>();
+    // A developer's tool: the top band shows the player's numbers, F3 shows these.
+    if (m_Canvas) m_Canvas->SetEnabled(false);
     engine::Entity& root = entity();
     const glm::vec2 topLeft(0, 1);
     engine::Entity* panel =

@@ -75,6 +75,7 @@ void RegisterPresentation() {
         Shape("lock", S::RoundedRect, engine::Color::FromRGBA(0x616161ff), "锁"));
     engine::Sprites::Register(
         Shape("star", S::Diamond, Palette::kGold, "★", engine::Color::FromRGBA(0x7a5200ff)));
+    engine::Sprites::Register(Shape("base", S::Circle, Palette::kHomeBase, "家"));
     MakeSounds();
 }
 

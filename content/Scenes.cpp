@@ -1,3 +1,4 @@
+#include "content/BattleHud.h"
 #include "content/LevelCore.h"
 
 namespace content {
@@ -13,6 +14,7 @@ void RegisterScenes(engine::Engine& engine) {
         BuildLevelCore(config);
     });
     RegisterLevelScenes(engine);
+    RegisterEndGameScenes();
 }
 
 std::string FirstScene(engine::Engine& engine) {

@@ -68,7 +68,7 @@ const TowerKind kKinds[] = {
      0xd2b4deff, engine::ShapePrimitive::Sphere},
 };
 
-constexpr float kPadSize = 3.0f;
+constexpr float kPadSize = 3.4f;
 
 // Springs up when bought or merged, settles when put down.
 std::shared_ptr<const engine::AnimatorController> TowerAnimator() {
@@ -154,20 +154,20 @@ void AddModel(Entity& level, const TowerKind& kind) {
     auto* body = level.AddComponent<engine::ShapeRenderer>();
     body->primitive = engine::ShapePrimitive::Cylinder;
     body->color = Color::FromRGBA(kind.bodyRgba);
-    body->size = {1.8f, 1.3f, 1.8f};
-    body->offset = {0, 0.65f, 0};
+    body->size = {2.6f, 1.4f, 2.6f};
+    body->offset = {0, 0.7f, 0};
     Entity* top = level.CreateChild("Top");
     auto* topLook = top->AddComponent<engine::ShapeRenderer>();
     topLook->primitive = kind.top;
     topLook->color = Color::FromRGBA(kind.topRgba);
-    topLook->size = kind.top == engine::ShapePrimitive::Cylinder ? glm::vec3(1.0f, 0.9f, 1.0f)
-                                                                  : glm::vec3(1.1f);
-    topLook->offset = {0, 1.75f, 0};
+    topLook->size = kind.top == engine::ShapePrimitive::Cylinder ? glm::vec3(1.5f, 1.0f, 1.5f)
+                                                                  : glm::vec3(1.6f);
+    topLook->offset = {0, 1.9f, 0};
     auto* mark = top->AddComponent<engine::WorldLabel>();
     mark->text = kind.glyph;
-    mark->fontSize = 22.0f;
-    mark->color = Color::FromRGBA(0xffffffff);
-    mark->offset = {0, 0.7f, 0};
+    mark->fontSize = 13.0f;
+    mark->color = Color::FromRGBA(0x1b2631ff);
+    mark->offset = {0, 2.9f, 0};
 }
 
 // The level entity: the model, a range volume with its targetter, the turret that aims and
@@ -245,7 +245,7 @@ const Template* AddGhostTemplate(TowerCatalogue& cat, const TowerKind& kind) {
         Color c = Color::FromRGBA(kind.bodyRgba);
         c.a = 0.45f;
         look->color = c;
-        look->size = {1.8f, 2.2f, 1.8f};
+        look->size = {2.6f, 2.2f, 2.6f};
         look->offset = {0, 1.1f, 0};
         auto* body = e.AddComponent<engine::SphereCollider>();
         body->isTrigger = true;
@@ -285,13 +285,13 @@ void AddTowerTemplate(TowerCatalogue& cat, const TowerKind& kind) {
         tower->configuration.maxHealth = tower->configuration.startingHealth =
             static_cast<float>(kind.health);
         auto* body = e.AddComponent<engine::BoxCollider>();
-        body->size = {1.8f, 2.4f, 1.8f};
+        body->size = {2.6f, 2.4f, 2.6f};
         body->center = {0, 1.2f, 0};
         // Attacking agents' shots hurt it through its body.
         e.AddComponent<Core::Health::DamageCollider>();
         // Standing on a road, it cuts the road: walkers must go round or break it.
         auto* obstacle = e.AddComponent<engine::NavMeshObstacle>();
-        obstacle->size = {2.0f, 2.4f, 2.0f};
+        obstacle->size = {2.6f, 2.4f, 2.6f};
         obstacle->center = {0, 1.2f, 0};
         Entity* bar = e.CreateChild("HealthBar");
         auto* worldBar = bar->AddComponent<engine::WorldBar>();
@@ -317,7 +317,7 @@ std::unique_ptr<TowerCatalogue> BuildTowers() {
         auto* tile = e.AddComponent<Placement::PlacementTile>();
         auto* look = e.AddComponent<engine::ShapeRenderer>();
         look->primitive = engine::ShapePrimitive::Disc;
-        look->size = {kPadSize * 0.8f, 0.02f, kPadSize * 0.8f};
+        look->size = {kPadSize * 0.95f, 0.02f, kPadSize * 0.95f};
         tile->tileRenderer = look;
         tile->emptyMaterial = Color::FromRGBA(0x82e0aaff);
         tile->filledMaterial = Color::FromRGBA(0x1e8449ff);
@@ -335,13 +335,13 @@ std::unique_ptr<TowerCatalogue> BuildTowers() {
         look->color = *tile->emptyMaterial;
         auto* lock = e.AddComponent<engine::WorldLabel>();
         lock->text = "未开放";
-        lock->fontSize = 16.0f;
+        lock->fontSize = 10.0f;
         lock->color = Color::FromRGBA(0xd5d8dcff);
         lock->offset = {0, 0.4f, 0};
     });
     cat->levelLabel = Add(*cat, "TowerLevelLabel", [](Entity& e) {
         auto* label = e.AddComponent<engine::WorldLabel>();
-        label->fontSize = 20.0f;
+        label->fontSize = 15.0f;
         label->color = Color::FromRGBA(0xf7dc6fff);
         label->offset = {0, 0, 0};
         e.AddComponent<TowerDefense::UI::TowerLevelU>()->label = label;
@@ -369,8 +369,9 @@ Entity* MakeArea(Entity& parent, const std::string& name, const glm::vec2& at,
     auto* look = e->AddComponent<engine::ShapeRenderer>();
     look->primitive = engine::ShapePrimitive::Box;
     look->color = Color::FromRGBA(rgba);
-    look->size = {kPadSize, 0.12f, kPadSize};
-    look->offset = {0, 0.02f, 0};
+    // Its top stays under the tile laid on it (0.05 up), above the road's.
+    look->size = {kPadSize, 0.08f, kPadSize};
+    look->offset = {0, -0.02f, 0};
     if (firstChild) firstChild(*e);
     e->SetActive(true);
     return e;
@@ -384,6 +385,14 @@ void RegisterTowers() {
 
 const TowerDefense::Towers::TowerLibrary* GameTowerLibrary() {
     return TheTowers() ? &TheTowers()->library : nullptr;
+}
+
+glm::vec2 BenchSlotAt(int i) {
+    return {-16.65f + 3.7f * i, -30.0f};
+}
+
+glm::vec2 SellZoneAt() {
+    return {21.6f, -30.0f};
 }
 
 PlacementLayout Level1Placement() {
@@ -413,7 +422,7 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
                  road ? 0x9a9a9aff : 0xb9a37dff);
     }
     for (int i = 0; i < kBenchSlots; ++i) {
-        const glm::vec2 at(-20.25f + 4.5f * i, -31.0f);
+        const glm::vec2 at(BenchSlotAt(i));
         MakeArea(*parent, "Bench" + std::to_string(i), at, Placement::TowePlacementStatus::ready,
                  cat.benchTile, 0xe5d3b3ff, [&](Entity& slot) {
                      // The merge effect plays on the slot where two towers became one.
@@ -431,7 +440,7 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
                      burst->shape = engine::ParticleSystem::ShapeKind::Sphere;
                  });
     }
-    Entity* sell = MakeArea(*parent, "SellZone", {24.75f, -31.0f},
+    Entity* sell = MakeArea(*parent, "SellZone", SellZoneAt(),
                             Placement::TowePlacementStatus::Sell, nullptr, 0xc0392bff,
                             [&](Entity& zone) {
                                 // Lit while a carried tower is over the zone.

@@ -25,6 +25,8 @@ struct PlacementLayout {
     std::vector<bool> padOnRoad;  // the pad stands on the road
 };
 constexpr int kBenchSlots = 10;
+glm::vec2 BenchSlotAt(int i);
+glm::vec2 SellZoneAt();
 PlacementLayout Level1Placement();
 PlacementLayout Level2Placement();
 

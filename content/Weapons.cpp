@@ -79,10 +79,12 @@ void FlyingShot(Entity& e, const Template* hitEffect, unsigned rgba, float size,
     auto* look = e.AddComponent<engine::ShapeRenderer>();
     look->primitive = engine::ShapePrimitive::Sphere;
     look->color = Color::FromRGBA(rgba);
-    look->size = glm::vec3(size);
+    // Drawn larger than it hits: at the distance the level is seen from, a shot the size of its
+    // body would be a pixel or two.
+    look->size = glm::vec3(size * 2.2f);
     auto* trail = e.AddComponent<engine::TrailRenderer>();
-    trail->time = 0.25f;
-    trail->startWidth = size * 0.6f;
+    trail->time = 0.3f;
+    trail->startWidth = size * 1.6f;
     trail->startColor = Color::FromRGBA(rgba);
     trail->endColor = Color{trail->startColor.r, trail->startColor.g, trail->startColor.b, 0};
     e.AddComponent<Health::SelfDestroyTimer>()->time = 4;

@@ -2,12 +2,16 @@
 // The bodies of the fuzz targets. libFuzzer drives them from fuzz_*.cpp; the test suite
 // replays the committed corpus through the same functions. Each answers false when a
 // property that must hold for every input is broken (the fuzzer then aborts).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "level/LevelWaveData.h"
+#include "platform/core/log.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameDataStore.h"
 #include "progression/SaveFileError.h"
@@ -91,6 +95,36 @@ inline bool SavedValues(const std::uint8_t* data, std::size_t size) {
         if (ParseTowerDataValue(FormatTowerDataValue(*v)) != v) return false;
     }
     return true;
+}
+
+// The wave table: every row it keeps lies within the documented ranges, and however many rows
+// it refuses it logs at most twenty of them, one summary and one "no rows" line.
+inline bool WaveTableRowInRange(const TowerDefense::Level::LevelWaveData& r) {
+    using L = TowerDefense::Level::WaveTableLimits;
+    auto group = [](int count, int hp, int magnitude, float speed, int route) {
+        if (count == 0) return true;
+        return count > 0 && count <= L::maxAgentsPerGroup && hp >= 1 && magnitude >= 0 &&
+               magnitude <= L::maxMagnitude && std::isfinite(speed) && speed > 0 &&
+               speed <= L::maxSpeed && route >= 0 && route <= L::maxRouteIndex;
+    };
+    return r.id >= 0 && r.id <= L::maxLevelId && r.AgentNum1 >= 0 && r.AgentNum2 >= 0 &&
+           (r.AgentNum1 > 0 || r.AgentNum2 > 0) &&
+           group(r.AgentNum1, r.hp1, r.Magnitude1, r.speed1, r.RouteIndex1) &&
+           group(r.AgentNum2, r.hp2, r.Magnitude2, r.speed2, r.RouteIndex2) &&
+           r.delayToSpawn == 1.0f && r.isFixedReward >= 0 && r.randomRewardId >= -1 &&
+           r.lootDropped >= 0 && r.lootDropped <= L::maxLootDropped;
+}
+
+inline bool WaveTable(const std::uint8_t* data, std::size_t size) {
+    engine::Log::SetConsoleThreshold(engine::LogLevel::Error);
+    engine::LogCapture log;
+    std::map<int, TowerDefense::Level::LevelWaveData> table;
+    const int rows = TowerDefense::Level::ParseLevelWaveData(
+        std::string_view(reinterpret_cast<const char*>(data), size), table);
+    if (rows < static_cast<int>(table.size())) return false;
+    for (const auto& [id, row] : table)
+        if (id != row.id || !WaveTableRowInRange(row)) return false;
+    return log.lines().size() <= 22;
 }
 
 }  // namespace mergetd::fuzz

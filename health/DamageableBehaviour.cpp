@@ -1,5 +1,7 @@
 #include "health/DamageableBehaviour.h"
 
+#include "ui/level/amageFigure.h"
+
 namespace Core::Health {
 
 void DamageableBehaviour::OnCreate() {
@@ -18,7 +20,9 @@ void DamageableBehaviour::TakeDamage(float damageValue, int Magnitude, int TypeL
     HealthChangeInfo info;
     configuration.TakeDamage(damageValue, alignment, info);
     hit.Raise(HitInfo(info, damagePoint));
-    // The floating damage figure joins here once the in-level widgets exist.
+    // Shown for a refused hit too: the player sees that the shot landed.
+    if (TowerDefense::UI::amageFigure* figure = TowerDefense::UI::amageFigure::current.get())
+        figure->SetText(damageValue, TypeLevel, damagePoint, Magnitude, isCrit);
 }
 
 void DamageableBehaviour::Kill() {

@@ -10,6 +10,7 @@
 #include "platform/core/random.h"
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
+#include "progression/Saturating.h"
 #include "progression/SavedValues.h"
 #include "progression/TowerMagnitudes.h"
 #include "towers/Tower.h"
@@ -354,10 +355,10 @@ void GameManager::Debug_AddTowerFragments() {
     if (LevelManager::instanceExists() && LevelManager::instance->currency)
         LevelManager::instance->currency->AddCurrency(10000, nullptr);
     else
-        SaveGoldCoin(m_GoldCoin + 10000);
-    mJobFragments += 100;
-    m_UrbanMaterials += 30000;
-    m_PrestigeBadge += 100;
+        SaveGoldCoin(Core::Utilities::SaturatingAdd(m_GoldCoin, 10000));
+    SaturatingAdd(mJobFragments, 100);
+    SaturatingAdd(m_UrbanMaterials, 30000);
+    SaturatingAdd(m_PrestigeBadge, 100);
     engine::PreferencesStore& prefs = engine::Prefs();
     prefs.SetInt("m_UrbanMaterials", m_UrbanMaterials);
     prefs.SetInt("m_PrestigeBadge", m_PrestigeBadge);
@@ -366,7 +367,7 @@ void GameManager::Debug_AddTowerFragments() {
         for (const Tower* tower : *library) {
             if (!tower) continue;
             const std::string key = FragmentKey(tower->towerName);
-            TowerFragmentsDictionary[key] += 100;
+            SaturatingAdd(TowerFragmentsDictionary[key], 100);
             SaveRandomReward(key);
         }
     }

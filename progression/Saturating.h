@@ -2,16 +2,17 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundations/Saturating.h"
+
 namespace TowerDefense::Game {
 
-// An int sum that stops at the int limits instead of wrapping: a long-lived profile must
-// never see a currency turn negative.
+// The profile's forms of the one saturating helper (foundations/Saturating.h): a long-lived
+// profile must never see a currency turn negative.
 inline int SaturatingSum(std::int64_t a, std::int64_t b) {
-    const std::int64_t sum = a + b;
-    return static_cast<int>(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
+    return Core::Utilities::SaturatingAdd(Core::Utilities::SaturateToInt(a), b);
 }
 inline void SaturatingAdd(int& field, std::int64_t add) {
-    field = SaturatingSum(field, add);
+    field = Core::Utilities::SaturatingAdd(field, add);
 }
 // A non-negative float amount as an int, stopping at INT_MAX.
 inline int SaturatingInt(double amount) {

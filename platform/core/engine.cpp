@@ -103,7 +103,9 @@ void Engine::RunFrame() {
     m_EndShownFrame = false;
     for (int k = 0; k < m_GameSpeed; ++k) {
         // A pause taken inside this shown frame ends it; so does a RunSeconds target.
-        if (k > 0 && (m_EndShownFrame || paused() || (m_StopAtTime >= 0 && m_Time >= m_StopAtTime)))
+        if (k > 0 && (m_EndShownFrame || paused() ||
+                      (m_StopAtTime >= 0 && m_Time >= m_StopAtTime) ||
+                      (m_StopAtFrame >= 0 && m_FrameCount >= m_StopAtFrame)))
             break;
         RunGameFrame(unscaled, k == 0);
     }
@@ -182,6 +184,13 @@ void Engine::RunGameFrame(float unscaled, bool first) {
 
 void Engine::RunFrames(int count) {
     for (int i = 0; i < count; ++i) RunFrame();
+}
+
+void Engine::RunGameFrames(int count) {
+    const int outerStop = m_StopAtFrame;
+    m_StopAtFrame = m_FrameCount + count;
+    while (m_FrameCount < m_StopAtFrame) RunFrame();
+    m_StopAtFrame = outerStop;
 }
 
 void Engine::RunSeconds(double gameSeconds) {

@@ -61,6 +61,8 @@ public:
     // --- frame ---
     void RunFrame();
     void RunFrames(int count);
+    // Runs shown frames until this many game frames have run (whatever the game speed).
+    void RunGameFrames(int count);
     // Runs frames until this much scaled game time has passed.
     void RunSeconds(double gameSeconds);
     IFrameClock& frameClock() { return *m_Clock; }
@@ -250,6 +252,7 @@ private:
     // RunSeconds stops the game frames of a shown frame here, so that the game time reached
     // does not depend on the speed (negative: no stop).
     double m_StopAtTime = -1;
+    int m_StopAtFrame = -1;
     bool m_EndShownFrame = false;
     bool m_InFrame = false, m_InPhysics = false;
     int m_MaxPhysicsStepsPerFrame = 8;

@@ -140,7 +140,6 @@ bool operator==(const Ref<T>& a, std::nullptr_t) {
 }
 // Whether the reference currently points at this object (a dead reference matches only null).
 template <typename T, typename U>
-    requires requires(T* t, U* u) { t == u; }
 bool operator==(const Ref<T>& a, U* b) {
     return a.get() == b;
 }

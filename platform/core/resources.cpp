@@ -44,6 +44,14 @@ std::optional<std::string> Resources::LoadText(const std::string& resourcePath) 
         return std::nullopt;
     }
     const std::filesystem::path file = PathOf(resourcePath);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > maxTextBytes) {
+        Log::Error("[RESOURCES] Text resource '" + resourcePath + "' (" + file.string() + ") is " +
+                   std::to_string(size) + " bytes, more than the " + std::to_string(maxTextBytes) +
+                   " a text resource may have");
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Log::Error("[RESOURCES] Cannot read text resource '" + resourcePath + "' (" +

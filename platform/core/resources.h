@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +15,10 @@ public:
     // The file a resource path names (".txt" is added when the path has no extension).
     static std::filesystem::path PathOf(const std::string& resourcePath);
     // The whole text, or nothing (logged as an error naming the file) when it cannot be read.
-    // Paths that climb out of the assets root are refused.
+    // Paths that climb out of the assets root are refused, and so is a file larger than
+    // maxTextBytes: no text resource is that large, and reading one whole would take memory
+    // without bound.
+    static constexpr std::uintmax_t maxTextBytes = 64u << 20;
     static std::optional<std::string> LoadText(const std::string& resourcePath);
 };
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/persistence/file_operations.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The log is cut back to this after a checkpoint has emptied it, so that a log that once
 // grew (checkpoints held up) does not keep its size on a nearly full disk.
-constexpr int kJournalSizeLimitBytes = 256 * 1024;
+constexpr int kJournalSizeLimitBytes = 128 * 1024;
 
 // The log's size, in multiples of checkpointPages, at which the writing thread checkpoints
 // itself because the background thread has not caught up.
@@ -187,10 +188,42 @@ const char* KindName(Kind kind) {
     return "a value";
 }
 
-// A value the database refused, kept until a write succeeds. `erased` is a held deletion.
+// A value not in the database yet (refused by it, or inside an unfinished atomic group).
+// `erased` is a deletion.
 struct Held {
     bool erased = false;
     Entry entry;
+};
+
+// Values by key in the order first written, so that they are written, and observers hear of
+// them, in the order the game wrote them.
+class HeldValues {
+public:
+    void Put(const std::string& key, Held value) {
+        auto [it, added] = m_Index.emplace(key, m_Items.size());
+        if (added) {
+            m_Items.emplace_back(key, std::move(value));
+        } else {
+            m_Items[it->second].second = std::move(value);
+        }
+    }
+    const Held* Find(const std::string& key) const {
+        if (m_Items.empty()) return nullptr;
+        auto it = m_Index.find(key);
+        return it == m_Index.end() ? nullptr : &m_Items[it->second].second;
+    }
+    bool empty() const { return m_Items.empty(); }
+    std::size_t size() const { return m_Items.size(); }
+    void clear() {
+        m_Items.clear();
+        m_Index.clear();
+    }
+    auto begin() const { return m_Items.begin(); }
+    auto end() const { return m_Items.end(); }
+
+private:
+    std::vector<std::pair<std::string, Held>> m_Items;
+    std::unordered_map<std::string, std::size_t> m_Index;
 };
 
 // Reads the row's value when it is of the wanted kind; false otherwise (another kind, or a
@@ -259,8 +292,14 @@ struct PreferencesStore::Impl {
 
     // Writes the database refused. `cleared`: a DeleteAll is held, so nothing in the
     // database counts, only what `held` says.
-    std::map<std::string, Held> held;
+    HeldValues held;
     bool cleared = false;
+    bool refusing = false;  // the last attempt to write failed
+    // The writes of an unfinished WriteAtomically; they go to the database together at its
+    // end, with anything held.
+    HeldValues group;
+    bool groupCleared = false;
+    int atomicDepth = 0;
     std::set<int> loggedFailures;  // extended result codes already logged
     bool loggedRecovery = false;
     std::set<std::string> warnedKeys;
@@ -273,7 +312,6 @@ struct PreferencesStore::Impl {
     std::condition_variable wake;
     bool stop = false;
     bool requested = false;
-    int atomicDepth = 0;  // inside WriteAtomically
     std::atomic<int> walPages{0};
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
@@ -464,25 +502,52 @@ struct PreferencesStore::Impl {
     // values held, it joins them and all are written in one transaction.
     void Write(const std::string& key, Held value) {
         RequireWritable();
+        if (atomicDepth > 0) {
+            group.Put(key, std::move(value));
+            return;
+        }
         if (!Backlog()) {
             const int rc = Step(key, value);
             if (rc == SQLITE_DONE) {
                 Wrote(key);
                 return;
             }
-            held[key] = std::move(value);
+            held.Put(key, std::move(value));
             Refused(rc, key);
             return;
         }
-        held[key] = std::move(value);
+        held.Put(key, std::move(value));
         WriteHeld();
     }
 
     void ClearAll() {
         RequireWritable();
+        if (atomicDepth > 0) {
+            group.clear();
+            groupCleared = true;
+            return;
+        }
         held.clear();
         cleared = true;
         WriteHeld();
+    }
+
+    // Everything held is written in one transaction, so an atomic group that was refused
+    // still reaches the database whole or not at all.
+    void WriteGroup() {
+        if (groupCleared) {
+            held.clear();
+            cleared = true;
+        }
+        for (const auto& [key, value] : group) held.Put(key, value);
+        group.clear();
+        groupCleared = false;
+        if (Backlog()) WriteHeld();
+    }
+
+    void DropGroup() {
+        group.clear();
+        groupCleared = false;
     }
 
     bool WriteHeld() {
@@ -512,11 +577,12 @@ struct PreferencesStore::Impl {
         for (const auto& [key, value] : held) keys.push_back(key);
         held.clear();
         cleared = false;
-        if (!loggedRecovery) {
+        if (refusing && !loggedRecovery) {
             loggedRecovery = true;
             Log::Info("[PREFS] Writes reach the preferences store " + file.string() +
                       " again; the values held in memory are written");
         }
+        refusing = false;
         if (wasCleared) Wrote(std::string());
         for (const auto& key : keys) Wrote(key);
         return true;
@@ -524,6 +590,7 @@ struct PreferencesStore::Impl {
 
     void Refused(int rc, const std::string& key) { Refused(rc, key, Reason(db, rc)); }
     void Refused(int rc, const std::string& key, const std::string& reason) {
+        refusing = true;
         if (loggedFailures.insert(rc).second) {
             Log::Error("[PREFS] Cannot write " + key + " to the preferences store " +
                        file.string() + ": " + reason +
@@ -536,9 +603,18 @@ struct PreferencesStore::Impl {
 
     // ---- reading ----
 
-    const Held* FindHeld(const std::string& key) const {
-        auto it = held.find(key);
-        return it == held.end() ? nullptr : &it->second;
+    // The key in what is not in the database yet: the open group, then the held writes.
+    // Null with `hidden` set when a deletion of everything hides the database's value.
+    const Held* Overlay(const std::string& key, bool& hidden) const {
+        hidden = false;
+        if (const Held* h = group.Find(key)) return h;
+        if (groupCleared) {
+            hidden = true;
+            return nullptr;
+        }
+        if (const Held* h = held.Find(key)) return h;
+        hidden = cleared;
+        return nullptr;
     }
 
     void WarnBadValue(const std::string& key, Kind wanted) {
@@ -550,14 +626,15 @@ struct PreferencesStore::Impl {
     // Held values first, then the database; a value of another kind reads as the default.
     template <class T, class ReadRow>
     T Get(const std::string& key, T def, Kind kind, ReadRow readRow) {
-        if (const Held* h = FindHeld(key)) {
+        bool hidden = false;
+        if (const Held* h = Overlay(key, hidden)) {
             if (h->erased) return def;
             T v{};
             if (FromEntry(h->entry, v)) return v;
             WarnBadValue(key, kind);
             return def;
         }
-        if (cleared || !db) return def;
+        if (hidden || !db) return def;
         Use q(get);
         BindKey(*q, key);
         const int rc = sqlite3_step(*q);
@@ -756,8 +833,9 @@ std::string PreferencesStore::GetString(const std::string& key, std::string def)
 
 bool PreferencesStore::HasKey(const std::string& key) const {
     Impl& s = *m_Impl;
-    if (const Held* h = s.FindHeld(key)) return !h->erased;
-    if (s.cleared || !s.db) return false;
+    bool hidden = false;
+    if (const Held* h = s.Overlay(key, hidden)) return !h->erased;
+    if (hidden || !s.db) return false;
     Use q(s.has);
     Impl::BindKey(*q, key);
     const int rc = sqlite3_step(*q);
@@ -778,7 +856,7 @@ void PreferencesStore::DeleteAll() {
 std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     Impl& s = *m_Impl;
     std::vector<Entry> entries;
-    if (s.db && !s.cleared) {
+    if (s.db && !s.cleared && !s.groupCleared) {
         Use q(s.list);
         int rc;
         while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
@@ -810,21 +888,25 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
         }
         if (rc != SQLITE_DONE) s.Fail("cannot list");
     }
-    if (s.held.empty()) return entries;
+    if (s.held.empty() && s.group.empty()) return entries;
     std::map<std::string, Entry> merged;
     for (auto& e : entries) {
         std::string key = e.key;
         merged.emplace(std::move(key), std::move(e));
     }
-    for (const auto& [key, h] : s.held) {
-        if (h.erased) {
-            merged.erase(key);
-        } else {
-            Entry e = h.entry;
-            e.key = key;
-            merged[key] = std::move(e);
+    auto overlay = [&](const HeldValues& values) {
+        for (const auto& [key, h] : values) {
+            if (h.erased) {
+                merged.erase(key);
+            } else {
+                Entry e = h.entry;
+                e.key = key;
+                merged[key] = std::move(e);
+            }
         }
-    }
+    };
+    if (!s.groupCleared) overlay(s.held);
+    overlay(s.group);
     entries.clear();
     for (auto& [key, e] : merged) entries.push_back(std::move(e));
     return entries;
@@ -836,21 +918,17 @@ void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
         writes();
         return;
     }
-    if (sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        s.Fail("cannot begin a commit");
+    s.RequireWritable();
     s.atomicDepth = 1;
     try {
         writes();
     } catch (...) {
         s.atomicDepth = 0;
-        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        s.DropGroup();
         throw;
     }
     s.atomicDepth = 0;
-    if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        s.Fail("cannot commit");
-    }
+    s.WriteGroup();
 }
 
 void PreferencesStore::SetWriteObserver(std::function<void(const std::string& key)> observer) {

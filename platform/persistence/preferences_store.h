@@ -61,7 +61,7 @@ public:
 
     struct Options {
         // Checkpoint once the log holds this many pages...
-        int checkpointPages = 32;
+        int checkpointPages = 16;
         // ...or once writes have paused for this long with anything left in the log.
         int idleCheckpointMs = 2000;
         // Wait for the disk on every commit instead (power-loss durable, slower).
@@ -98,7 +98,9 @@ public:
     // Runs `writes` (sets and deletions on this store) as one commit: after a kill at any
     // moment, either every one of them is in the store or none is. Reads inside see the
     // writes made so far. A call inside another joins the outer commit. When `writes`
-    // throws, everything it wrote is rolled back and the exception propagates.
+    // throws, everything it wrote is rolled back and the exception propagates. The writes go
+    // to the database together when `writes` returns; refused, they are held together (see
+    // above) and still land whole or not at all.
     void WriteAtomically(const std::function<void()>& writes);
 
     // Every entry, ordered by key.

@@ -53,7 +53,7 @@ public:
     glm::vec2 LocalToCanvas(glm::vec2 local) const { return m_Origin + local * m_Scale; }
     glm::vec2 CanvasToLocal(glm::vec2 c) const { return (c - m_Origin) / m_Scale; }
     glm::vec2 canvasScale() const { return m_Scale; }
-    Canvas* canvas() const { return m_Canvas; }
+    Canvas* canvas() const { return m_Canvas.get(); }
     // Visible: on an enabled canvas, under no hidden group, on an active entity.
     bool visible() const { return m_Visible; }
     float alpha() const { return m_Alpha; }
@@ -71,7 +71,8 @@ private:
     UiBox m_Rect;
     glm::vec2 m_Origin{0.0f};  // the pivot in canvas units
     glm::vec2 m_Scale{1.0f};
-    Canvas* m_Canvas = nullptr;
+    // Set by each layout; weak, since a rectangle moved out of its canvas can outlive it.
+    Ref<Canvas> m_Canvas;
     bool m_Visible = false, m_Interactable = true, m_BlocksPointer = true, m_HasClip = false;
     float m_Alpha = 1;
     UiBox m_Clip;

@@ -134,7 +134,7 @@ Graphic* UiSystem::HitTest(glm::vec2 screen) {
         Graphic* g = it->graphic;
         const UiRect* r = it->rect;
         if (!g || !g->raycastTarget || !r->m_BlocksPointer || !r->m_Visible) continue;
-        const Canvas* canvas = r->m_Canvas;
+        const Canvas* canvas = r->m_Canvas.get();
         if (!canvas) continue;
         const glm::vec2 p = screen / canvas->scaleFactor();
         if (r->m_HasClip && !r->m_Clip.Contains(p)) continue;

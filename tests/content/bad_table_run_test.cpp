@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/support/fixture.h"
-#include "tests/support/headless_run.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
@@ -50,6 +50,23 @@ TEST(BadTableRun, AnEmptyTableReportsNoOutcomeAndRunsToTheTimeLimit) {
     EXPECT_EQ(run.lines[0]["event"], "totals");
     EXPECT_EQ(run.lines[0]["levels"], 0);
     EXPECT_EQ(run.lines[0]["timed_out"], true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BadTableRun, AWaveTableTooLargeToReadIsRefusedAndTheGamePlaysOn) {
+    mergetd::test::TempDir dir;
+    const std::string assets = Assets(dir, kTwoRows);
+    // Sparse: it takes no disk, but reading it whole would take 65 MB and more for each byte
+    // a damaged file could hold.
+    std::filesystem::resize_file(dir.path() / "assets" / "data" / "levelwavedata.txt", 65u << 20);
+    const auto out = mergetd::test::RunGame("--headless --seconds 5 --assets " + assets +
+                                            " --data-dir " + (dir.path() / "data").string());
+    EXPECT_EQ(WEXITSTATUS(out.status), 0);
+    EXPECT_NE(out.output.find("more than the 67108864 a text resource may have"), std::string::npos)
+        << out.output;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ui/meta/RewardUI.h"
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
-#include "tests/support/headless_run.h"
+#include "tests/support/game_run.h"
 
 using namespace TowerDefense;
 using Level::LevelState;
@@ -133,7 +134,21 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
     EXPECT_EQ(waves->m_CurrentIndex, 50);
     EXPECT_EQ(engine->activeSceneName(), "Level1");
 
-    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level2"; }, 6.0));
+    // The boss row's rewards open the reward popup; the player takes them.
+    const double shownAt = engine->time() + 2.1;
+    bool taken = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            auto* popup = TowerDefense::UI::RewardUI::instance.get();
+            if (!taken && popup && engine->time() >= shownAt) {
+                taken = true;
+                popup->OnBtn();
+            }
+            return engine->activeSceneName() == "Level2";
+        },
+        12.0))
+        << "popup " << TowerDefense::UI::RewardUI::instanceExists() << " lines "
+        << GameManager::instance->RewardDataList.size();
     // The profile came along; the new scene's waves start from the saved level number.
     EXPECT_EQ(GameManager::instance.get(), profile);
     ASSERT_TRUE(RunUntil(
@@ -164,6 +179,10 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     }
     const nlohmann::json& totals = run.lines[2];
     EXPECT_EQ(totals["event"], "totals");
+    // Each loss was shown to the player as a banner at the moment it happened.
+    ASSERT_EQ(run.banners.size(), 2u);
+    EXPECT_EQ(run.banners[0]["text"], "失败");
+    EXPECT_EQ(run.banners[0]["t"], run.lines[0]["t"]);
     EXPECT_EQ(totals["levels"], 2);
     EXPECT_EQ(totals["losses"], 2);
     EXPECT_EQ(totals["agents_spawned"], run.lines[0]["agents_spawned"].get<int>() +

@@ -10,19 +10,16 @@
 #include "platform/core/event.h"
 #include "platform/core/template.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace engine;
 
 namespace {
 
-std::vector<std::string>* g_Trace = nullptr;
-
 class Recorder : public Component {
 public:
     std::string tag = "r";
-    void Note(const char* what) {
-        if (g_Trace) g_Trace->push_back(tag + ":" + what);
-    }
+    void Note(const char* what) { mergetd::test::NoteTrace(tag + ":" + what); }
     void OnCreate() override { Note("create"); }
     void OnActivate() override { Note("activate"); }
     void OnBeforeFirstTick() override { Note("first"); }
@@ -44,18 +41,7 @@ public:
     }
 };
 
-class HookTest : public mergetd::test::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        g_Trace = &trace;
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        g_Trace = nullptr;
-    }
-    std::vector<std::string> trace;
-};
+class HookTest : public mergetd::test::TraceTest {};
 
 TEST_F(HookTest, HookOrderForEntitiesCreatedBeforeAndDuringAFrame) {
     Template t("thing", [](Entity& e) { e.AddComponent<Recorder>()->tag = "a"; });
@@ -132,7 +118,8 @@ TEST_F(HookTest, ReferenceReadsNullOnlyAfterTheEndOfTheFrame) {
 // A reference never turns into a raw pointer by itself, and reaching through a dead one stops a
 // debug build at the access instead of running on.
 static_assert(!std::is_convertible_v<Ref<Entity>, Entity*>);
-static_assert(std::is_constructible_v<bool, Ref<Entity>> && !std::is_convertible_v<Ref<Entity>, bool>);
+static_assert(std::is_constructible_v<bool, Ref<Entity>> &&
+              !std::is_convertible_v<Ref<Entity>, bool>);
 
 TEST_F(HookTest, ReferenceComparesWithPointersAndStopsOnDeadAccessInDebugBuilds) {
     Entity* e = engine->CreateEntity("target");

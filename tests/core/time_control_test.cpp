@@ -121,6 +121,10 @@ TEST_F(TimeControlTest, RunSecondsEndsOnTheSameGameFrameAtEverySpeed) {
     }
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_NEAR(times[0], times[1], 1e-9);
+
+    const int f0 = engine->frameCount();
+    engine->RunGameFrames(7);  // at 4x: two shown frames, the second cut short
+    EXPECT_EQ(engine->frameCount() - f0, 7);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundations/IListExtensions.h"
@@ -262,9 +262,8 @@ TEST_F(FoundationsTest, PoolManagerPoolsPoolableTemplatesAndCreatesOthers) {
 }
 
 TEST_F(FoundationsTest, PoolsHandOutOnlyCopiesThatWillStillBeThere) {
-    engine::Template shot("Shot", [](engine::Entity& e) {
-        e.AddComponent<Poolable>()->initialPoolCapacity = 2;
-    });
+    engine::Template shot(
+        "Shot", [](engine::Entity& e) { e.AddComponent<Poolable>()->initialPoolCapacity = 2; });
     auto* manager = engine->CreateEntity("Pools")->AddComponent<PoolManager>();
     manager->poolables.push_back(shot.GetPrototypeComponent<Poolable>());
     RunFrames(1);

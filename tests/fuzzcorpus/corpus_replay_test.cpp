@@ -37,5 +37,8 @@ TEST(FuzzCorpus, SaveJson) {
 TEST(FuzzCorpus, SavedValues) {
     Replay("saved_values", mergetd::fuzz::SavedValues);
 }
+TEST(FuzzCorpus, WaveTable) {
+    Replay("wave_table", mergetd::fuzz::WaveTable);
+}
 
 }  // namespace

@@ -355,9 +355,9 @@ TEST_F(TowerDamageTest, CritWhenTheDrawIsAtMostTheProbabilityAndTheBoostDoubles)
 TEST_F(TowerDamageTest, TheRosterKeepsStandingTowersByInstanceIdAndSavesThem) {
     const int id = tower->towerInstanceID();
     ASSERT_EQ(profile->TowerDataDictionary.count(id), 1u);
-    EXPECT_EQ(engine::Prefs().GetString("TowerDataDictionary" + std::to_string(id)),
-              "MachineGunTower,-1,0");
-    EXPECT_EQ(engine::Prefs().GetString("TowerDataString"), std::to_string(id));
+    // Standing on no placement area, it has no index to come back to: kept, but not saved.
+    EXPECT_FALSE(engine::Prefs().HasKey("TowerDataDictionary" + std::to_string(id)));
+    EXPECT_EQ(engine::Prefs().GetString("TowerDataString"), "");
 
     int magnitude = 0, typeLevel = 0;
     bool crit = false;

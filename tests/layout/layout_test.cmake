@@ -12,6 +12,7 @@ foreach(f
     platform/core/engine.cpp     # named as something else
     build/asan/CMakeFiles/CompilerIdCXX/CMakeCXXCompilerId.cpp  # holds build trees
     out/CMakeFiles/x.cpp         # is a build tree
+    fresh/asan/CMakeFiles/3.31/CompilerIdCXX/CMakeCXXCompilerId.cpp  # mid first configuration
     .cache/clangd.cpp            # hidden
     )
   file(WRITE ${root}/${f} "int x;\n")

@@ -17,13 +17,12 @@
 #include "platform/render/effects.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace TowerDefense::Level;
 using Core::Economy::Currency;
 
 namespace {
-
-std::vector<std::string>* g_Trace = nullptr;
 
 // Listens to the level manager on its own entity from before the manager's creation step.
 struct LevelSpy : engine::Component {
@@ -33,9 +32,9 @@ struct LevelSpy : engine::Component {
         m_CompletedSub = lm->levelCompleted.Subscribe(this, &LevelSpy::OnCompleted);
     }
     void OnState(LevelState a, LevelState b) {
-        g_Trace->push_back(std::string(LevelStateName(a)) + ">" + LevelStateName(b));
+        mergetd::test::NoteTrace(std::string(LevelStateName(a)) + ">" + LevelStateName(b));
     }
-    void OnCompleted() { g_Trace->push_back("levelCompleted"); }
+    void OnCompleted() { mergetd::test::NoteTrace("levelCompleted"); }
     engine::Subscription m_StateSub, m_CompletedSub;
 };
 
@@ -43,21 +42,12 @@ struct LevelSpy : engine::Component {
 struct RecordingWave : Wave {
     void Init() override {
         Wave::Init();
-        g_Trace->push_back("wave.Init");
+        mergetd::test::NoteTrace("wave.Init");
     }
 };
 
-class LevelTest : public mergetd::test::EngineTest {
+class LevelTest : public mergetd::test::TraceTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        g_Trace = &trace;
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        g_Trace = nullptr;
-    }
-
     struct Options {
         bool withWave = true;
         bool withIntro = false;
@@ -99,7 +89,6 @@ protected:
         return LevelManager::instance.get();
     }
 
-    std::vector<std::string> trace;
     std::vector<PlayerHomeBase*> homeBaseList;
 };
 

@@ -260,4 +260,24 @@ TEST_F(WaveTest, ACompletionWhileAgentsLiveStartsTheNextLevelOnceTheyAreGone) {
     EXPECT_EQ(mini.wave->levelWaveData.id, 1);
 }
 
+TEST_F(WaveTest, DeathsPastTheAgentCountDoNotCompleteTheLevelAgain) {
+    mini.Build();
+    const int ended = Count(mini.profile->UpdataLevelCompletion);
+    LevelWaveData row = MiniLevel::Row(0, 2);
+    row.isFixedReward = 1;  // pays the fixed reward
+    mini.Start({row, MiniLevel::Row(1, 1), MiniLevel::Row(2, 1), MiniLevel::Row(3, 1)});
+    RunSeconds(2.2);
+    mini.level->nextLevel();  // a tower dies
+    mini.level->nextLevel();  // the home base dies
+    const int badges = mini.profile->m_PrestigeBadge;
+    EXPECT_EQ(badges, 1);
+    // The agents die after the count was reached: no second grant, no second advance.
+    KillAll();
+    mini.level->nextLevel();
+    EXPECT_EQ(mini.waveManager->m_CurrentIndex, 1);
+    EXPECT_EQ(engine::Prefs().GetInt("m_level", -1), 1);
+    EXPECT_EQ(mini.profile->m_PrestigeBadge, badges);
+    EXPECT_EQ(*counters[ended], 1);
+}
+
 }  // namespace

@@ -4,23 +4,12 @@
 
 #include "persistence_fixture.h"
 #include "platform/persistence/device_id.h"
+#include "tests/support/hex.h"
 
 namespace {
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (auto b : bytes) s += {digits[b >> 4], digits[b & 15]};
-    return s;
-}
-
-engine::Bytes FromHex(std::string_view hex) {
-    engine::Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(
-            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+using mergetd::test::FromHex;
+using mergetd::test::Hex;
 
 TEST(Crypto, Pbkdf2HmacSha1MatchesTheRfc6070Vectors) {
     const auto salt = mergetd_test::Utf8("salt");

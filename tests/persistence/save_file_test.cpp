@@ -11,6 +11,7 @@
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameDataStore.h"
 #include "scripted_file_operations.h"
+#include "tests/support/hex.h"
 
 using Core::Data::EncryptedJsonSaver;
 using TowerDefense::Game::GameDataStore;
@@ -18,12 +19,7 @@ using TowerDefense::Game::LevelSaveData;
 
 namespace {
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (auto b : bytes) s += {digits[b >> 4], digits[b & 15]};
-    return s;
-}
+using mergetd::test::Hex;
 
 std::string RunCommand(const std::string& command) {
     std::string out;

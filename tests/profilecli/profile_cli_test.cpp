@@ -9,25 +9,13 @@
 #include "platform/persistence/persistence.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/game_run.h"
+#include "tests/support/hex.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;  // stdout and stderr
-};
-
-Result RunGame(const std::string& args) {
-    Result r;
-    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    r.status = ::pclose(pipe);
-    return r;
-}
+using Result = mergetd::test::GameRun;
+using mergetd::test::RunGame;
 
 nlohmann::json Profile(const std::string& dataDir, const std::string& extra = "") {
     const Result r = RunGame("--print-profile " + extra + " --data-dir " + dataDir);
@@ -74,9 +62,7 @@ TEST(ProfileCommandLine, KeepsResetsAndPrintsTheProfile) {
     EXPECT_EQ(reset["preferences"]["masonry"], 40);
 
     // Neither the device identifier nor the save key is ever shown.
-    static const char* digits = "0123456789abcdef";
-    std::string keyHex;
-    for (auto b : key) keyHex += {digits[b >> 4], digits[b & 15]};
+    const std::string keyHex = mergetd::test::Hex(key);
     for (const Result& r : {first, second, RunGame("--print-profile --data-dir " + dataDir)}) {
         EXPECT_EQ(r.output.find(deviceId), std::string::npos);
         EXPECT_EQ(r.output.find(keyHex), std::string::npos);

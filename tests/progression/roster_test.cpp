@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/Towers.h"
+#include "platform/core/clock.h"
 #include "health/Damager.h"
 #include "platform/persistence/persistence.h"
 #include "progression/TowerMagnitudes.h"
@@ -242,6 +243,60 @@ TEST_F(RosterTest, DamagePairsFromLevelStarsAndModel) {
         t->Remove();
         RunFrames(1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RosterTest, SwitchingAModelReplacesTheStandingTowersOfItsType) {
+    NextRun();
+    GameManager& gm = *field.profile;
+    field.Place("MachineGunTower", 0, 4);
+    field.Place("MachineGunTower", TowerField::kFirstBench, 2);
+    field.Place("CannonTower", 1, 3);
+    int events = 0;
+    auto sub = gm.UpdataSwitchTower.Subscribe([&] { ++events; });
+    gm.SwitchTower("MachineGunTower");  // already the model in use
+    EXPECT_EQ(events, 0);
+    gm.SwitchTower("StormTower");
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(gm.GetTowerChoiceId(0), 1);
+    EXPECT_EQ(prefs().GetInt("TowerChoiceDataDictionary0"), 1);
+    ASSERT_NE(field.At(0), nullptr);
+    EXPECT_EQ(field.At(0)->towerName, "StormTower");
+    EXPECT_EQ(field.At(0)->currentNewLevel, 4);
+    EXPECT_EQ(field.At(TowerField::kFirstBench)->towerName, "StormTower");
+    EXPECT_EQ(field.At(1)->towerName, "CannonTower");
+    EXPECT_EQ(field.Standing().size(), 3u);
+}
+
+TEST(TowerLibraryTest, CopyToStaysInsideBothTheListAndTheArray) {
+    TowerDefense::Towers::TowerLibrary library;
+    engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    Tower a, b, c;
+    a.towerName = "A";
+    b.towerName = "B";
+    c.towerName = "C";
+    library.Add(&a);
+    library.Add(&b);
+    library.Add(&c);
+    std::vector<TowerDefense::Towers::TowerLibrary::Entry> pairs(4);
+    library.CopyTo(pairs, 2);  // room for two of the three
+    EXPECT_EQ(pairs[2].first, "A");
+    EXPECT_EQ(pairs[3].first, "B");
+    EXPECT_EQ(pairs[0].second, nullptr);
+    std::vector<const Tower*> wide(8, nullptr);
+    library.CopyTo(wide, 1);  // more room than entries
+    EXPECT_EQ(wide[1], &a);
+    EXPECT_EQ(wide[3], &c);
+    EXPECT_EQ(wide[4], nullptr);
+    library.CopyTo(wide, -1);
+    library.CopyTo(wide, 9);
+    library.OnAfterDeserialize();
+    const Tower* found = nullptr;
+    EXPECT_TRUE(library.TryGetValue("B", found));
+    EXPECT_EQ(found, &b);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ TEST(DemoWeapons, TwentyLevelsFromLevelZeroAreWonAndTheLevelNumberAdvances) {
     nlohmann::json totals;
     for (std::string line; std::getline(in, line);) {
         nlohmann::json j = nlohmann::json::parse(line);
+        if (j["event"] == "banner") continue;  // what the interface showed, not an outcome
         (j["event"] == "totals" ? totals : levels.emplace_back()) = j;
     }
     ASSERT_EQ(levels.size(), 20u);

@@ -87,3 +87,23 @@ TEST_F(LayoutTest, CanvasesDrawInSortOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rectangle moved out of its canvas keeps answering after the canvas is gone (it measures in
+// plain canvas units then) instead of reaching into the destroyed canvas.
+TEST_F(LayoutTest, ARectangleOutlivingItsCanvasMeasuresWithoutIt) {
+    Entity* loose = UiBuild::Rect(*canvas, "loose", {0, 0}, {10, 10}, {100, 50});
+    auto* rect = loose->GetComponent<UiRect>();
+    ui().Layout();
+    ASSERT_NE(rect->canvas(), nullptr);
+    const float s = canvas->GetComponent<Canvas>()->scaleFactor();
+    EXPECT_NEAR(rect->screenBox().width, 100 * s, 1e-3f);
+    loose->transform().SetParent(nullptr, false);
+    engine->Destroy(canvas);
+    RunFrames(1);
+    EXPECT_EQ(rect->canvas(), nullptr);
+    EXPECT_NEAR(rect->screenBox().width, 100, 1e-3f);
+}
+
+}  // namespace

@@ -53,7 +53,10 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
     mergetd::test::TempDir dir;
     const fs::path shot = dir.path() / "shot.png";
     std::string errors;
-    ASSERT_EQ(RunGame("--screenshot " + shot.string() + " --frames 720", dir.path(), errors), 0)
+    // Past level 0, whose guide darkens the battle.
+    ASSERT_EQ(RunGame("--start-level 1 --screenshot " + shot.string() + " --frames 720",
+                      dir.path(), errors),
+              0)
         << errors;
     sdl::RgbaImage img;
     std::string error;
@@ -66,13 +69,13 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
         for (int x = 0; x < img.width; x += 3) colours.insert(img.At(x, y));
     EXPECT_GT(colours.size(), 20u) << "the picture is (nearly) uniform";
 
-    // The overlay's panel sits in the top-left corner; its texts are light glyph pixels on a
-    // dark panel.
+    // The top band's gold read-out sits in the top-left corner; its texts are light glyph
+    // pixels on a dark band.
     int glyphPixels = 0;
     for (int y = 12; y < 110; ++y)
         for (int x = 12; x < 210; ++x)
             if (Near(img.At(x, y), 0xf4f1e8ff, 40)) ++glyphPixels;
-    EXPECT_GT(glyphPixels, 80) << "no text in the overlay region";
+    EXPECT_GT(glyphPixels, 80) << "no text in the top band";
 
     // Agents (red walkers) on the grey road: red pixels with road right next to them.
     auto isAgent = [](uint32_t c) {

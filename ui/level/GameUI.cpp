@@ -377,6 +377,15 @@ GameUI::Tower* GameUI::purchaseTower() {
     if (!purse || !purse->TryPurchase(4 * profile->m_CityLevel)) return nullptr;
     Tower* tower = Create(prototype, slot, grid, profile->m_CityLevel - 1, CreatedTowerType::Buy);
     if (tower) towerBuilt.Raise("buy", tower, slot);
+    // The first level's guide: buying, then four towers on the field.
+    if (tower && profile->m_level == 0) {
+        profile->EndGuideList(1);
+        profile->OpenGuideList(2);
+        if (!profile->GetGuide(2) && profile->TowerDataDictionary.size() == 4) {
+            profile->EndGuideList(2);
+            profile->OpenGuideList(3);
+        }
+    }
     return tower;
 }
 
@@ -400,6 +409,12 @@ GameUI::Tower* GameUI::TranspositionTower(Tower* tower, IPlacementArea* area, In
     Tower* moved = Create(prototype, area, grid, level, CreatedTowerType::Move);
     FinishCarry();
     if (moved) towerBuilt.Raise("move", moved, area);
+    // The first level's guide: the first move onto a slot, then the first wave 2 s later.
+    if (GameManager* profile = Profile(); moved && profile && profile->m_level == 0) {
+        profile->EndGuideList(4);
+        profile->OpenGuideList(5);
+        engine::Engine::instance().Invoke(this, "OpenGuideList5", &GameUI::OpenGuideList5, 2.0f);
+    }
     return moved;
 }
 
@@ -419,6 +434,10 @@ GameUI::Tower* GameUI::CombinationTower(Tower* source, Tower* target) {
     target->Remove();
     Tower* merged = Create(prototype, area, grid, level, CreatedTowerType::Combination);
     if (merged) UpdataTowerLevelUi(area->GetIndex(), merged);
+    if (GameManager* profile = Profile(); merged && profile && profile->m_level == 0) {
+        profile->EndGuideList(3);
+        profile->OpenGuideList(4);
+    }
     FinishCarry();
     if (merged) towerBuilt.Raise("merge", merged, area);
     return merged;
@@ -483,6 +502,11 @@ void GameUI::SellSelectedTower() {
         return;
     }
     if (m_State == State::Normal && currentSelectedTower.get()) DeselectTower();
+}
+
+void GameUI::OpenGuideList5() {
+    if (GameManager* profile = Profile()) profile->EndGuideList(5);
+    if (LevelManager::instanceExists()) LevelManager::instance->BuildingCompleted();
 }
 
 // ---------------------------------------------------------------- automatic merge

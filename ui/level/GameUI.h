@@ -53,7 +53,7 @@ public:
     float sphereCastRadius = 1;
     // Made once per placement area, above it, hidden until a tower stands there.
     const engine::Template* mTowerLevelUi = nullptr;
-    glm::vec3 levelLabelOffset{0.0f, 3.2f, 0.0f};
+    glm::vec3 levelLabelOffset{0.0f, 0.2f, -2.3f};  // in front of the slot, facing the camera
     // The parent whose children are the level's placement areas, in order.
     engine::Ref<engine::Entity> PlacementAreas;
     engine::Ref<LoadScene> m_LoadScene;
@@ -130,6 +130,8 @@ public:
     void SellSelectedTower();
     // Merges at most one equal pair of idle bench towers while the auto-merge boost runs.
     void AutoCombination();
+    // Ends the first level's guide step 5 and starts the first wave (2 s after the first move).
+    void OpenGuideList5();
 
     // --- the pointer half (ui/level/GameUIPointer.cpp): pointers to areas and towers ---
     UIPointer WrapPointer(const Core::Input::PointerInfo& pointer) const;

@@ -121,8 +121,7 @@ void Console::Subscribe() {
 }
 
 void Console::purchaseTower() {
-    // Buying comes with the build flow's towers; until then the panel says so.
-    if (MainUI* main = MainUI::Find()) main->OpenNoTOpenUi();
+    if (GameUI::instanceExists()) GameUI::instance->purchaseTower();
 }
 
 void Console::UpdateGoldCoinText() {

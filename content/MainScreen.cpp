@@ -1,0 +1,303 @@
+#include "content/MainScreen.h"
+
+#include <functional>
+#include <vector>
+
+#include "content/Presentation.h"
+#include "platform/ads/rewarded_video.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/widgets.h"
+#include "level/LevelManager.h"
+#include "progression/GameManager.h"
+#include "ui/level/GameUI.h"
+#include "ui/meta/Example.h"
+#include "ui/meta/MainUI.h"
+#include "ui/meta/RewardUI.h"
+
+namespace content {
+
+using engine::Color;
+using engine::Entity;
+using engine::Ref;
+using engine::UiBuild::AddImage;
+using engine::UiBuild::AddLabel;
+using engine::UiBuild::Rect;
+using namespace TowerDefense::UI;
+
+namespace {
+
+// Keeps the buttons' subscriptions for as long as the screen lives.
+class ButtonBindings : public engine::Component {
+public:
+    std::vector<engine::Subscription> subs;
+};
+
+const Color kWhite{1, 1, 1, 1};
+const Color kDim{0.75f, 0.78f, 0.82f, 1};
+const Color kGold = Palette::kGold;
+
+engine::Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
+                    glm::vec2 size, const std::string& text, float fontSize,
+                    Color color = Palette::kText) {
+    auto* label = AddLabel(parent, name, anchor, at, size, text, fontSize, color);
+    label->shadowColor = Color{0, 0, 0, 0.55f};
+    return label;
+}
+
+// A button with a caption; the action runs on a click.
+Entity* MakeButton(ButtonBindings& bindings, Entity& parent, const std::string& name,
+                   glm::vec2 anchor, glm::vec2 at, glm::vec2 size, const std::string& caption,
+                   float fontSize, std::function<void()> action,
+                   Color color = Color{1, 1, 1, 1}) {
+    auto* image = AddImage(parent, name, anchor, at, size, color, "button");
+    Text(image->entity(), "Caption", {0.5f, 0.5f}, {0, 0}, size, caption, fontSize);
+    auto* button = image->entity().AddComponent<engine::Button>();
+    bindings.subs.push_back(button->onClick.Subscribe(std::move(action)));
+    return &image->entity();
+}
+
+Entity* Panel(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
+              glm::vec2 size) {
+    return &AddImage(parent, name, anchor, at, size, kWhite, "panel")->entity();
+}
+
+// A full-screen shade that swallows taps, with a centred panel.
+Entity* Dialog(Entity& root, const std::string& name, glm::vec2 size, Entity*& panel) {
+    Entity* shade = Rect(root, name, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    shade->GetComponent<engine::UiRect>()->Stretch();
+    shade->AddComponent<engine::Image>()->color = Color{0, 0, 0, 0.55f};
+    panel = Panel(*shade, "Panel", {0.5f, 0.5f}, {0, 0}, size);
+    return shade;
+}
+
+template <typename T>
+std::function<void()> Call(T* target, void (T::*method)()) {
+    Ref<T> ref(target);
+    return [ref, method] {
+        if (T* t = ref.get()) (t->*method)();
+    };
+}
+
+void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {
+    Entity* path = Rect(root, "LevelPath", {0.5f, 1}, {0, -300}, {100, 100});
+    path->transform().SetLocalScale(glm::vec3(1.9f, 1.9f, 1));
+    for (int i = 0; i < 6; ++i) {
+        Entity* e = Rect(*path, "MainUiItem" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {84, 84});
+        auto* item = e->AddComponent<MainUiItem>();
+        Entity* use = &AddImage(*e, "Use", {0.5f, 0.5f}, {0, 0}, {92, 92}, kGold, "")->entity();
+        use->GetComponent<engine::Image>()->color = Color{1, 0.85f, 0.3f, 0.9f};
+        AddImage(*e, "Disc", {0.5f, 0.5f}, {0, 0}, {76, 76}, kWhite, "level");
+        item->m_Use = use;
+        item->m_Level = Text(*e, "Level", {0.5f, 0.5f}, {0, -8}, {80, 40}, "", 26);
+        Entity* boss = &AddImage(*e, "Boss", {0.5f, 0.5f}, {26, 26}, {36, 36}, kWhite, "boss")
+                            ->entity();
+        boss->SetActive(false);
+        item->m_boss = boss;
+        Entity* tips = MakeButton(bindings, *e, "BossTips", {0.5f, 0.5f}, {0, -70}, {110, 44},
+                                  "挑战首领", 20, Call(item, &MainUiItem::Boss),
+                                  Color{0.85f, 0.3f, 0.9f, 1});
+        tips->SetActive(false);
+        item->m_bossTips = tips;
+        main.m_MainUiItemList.emplace_back(item);
+    }
+    Text(root, "PathCaption", {0.5f, 1}, {0, -150}, {700, 60}, "关卡进度", 40, kDim);
+}
+
+void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
+    struct Row {
+        const char* icon;
+        const char* caption;
+        const char* grant;
+        void (MainUI::*action)();
+        Ref<engine::Label> MainUI::*label;
+    } rows[] = {
+        {"coin", "双倍收益", "1小时", &MainUI::ActivationProfit, &MainUI::m_ProfitTimeText},
+        {"star", "攻击加倍", "1小时", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
+        {"post", "自动合成", "10分钟", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
+    };
+    Entity* panel = Panel(root, "Boosts", {0, 1}, {220, -560}, {400, 330});
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        const float y = 110 - i * 105.0f;
+        AddImage(*panel, std::string("BoostIcon") + r.icon, {0.5f, 0.5f}, {-160, y}, {60, 60},
+                 kWhite, r.icon);
+        Text(*panel, "BoostCaption", {0.5f, 0.5f}, {-55, y + 20}, {150, 40}, r.caption, 30);
+        main.*r.label = Ref<engine::Label>(
+            Text(*panel, "BoostTime", {0.5f, 0.5f}, {-55, y - 22}, {150, 40}, "00:00:00", 28, kGold));
+        MakeButton(bindings, *panel, "BoostButton", {0.5f, 0.5f}, {110, y}, {150, 80},
+                   std::string("看视频\n+") + r.grant, 24, Call(&main, r.action),
+                   Color{0.3f, 0.8f, 0.45f, 1});
+    }
+}
+
+void BuildConsole(ButtonBindings& bindings, Entity& root, MainUI& main) {
+    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 150}, {1040, 230});
+    auto* console = bar->AddComponent<Console>();
+    Entity* counter = Rect(*bar, "new_myCoin", {0, 0.5f}, {140, 40}, {80, 80});
+    AddImage(*counter, "CoinIcon", {0.5f, 0.5f}, {0, 0}, {80, 80}, kWhite, "coin");
+    console->m_GoldCoinText = Text(*bar, "Gold", {0, 0.5f}, {310, 40}, {240, 70}, "0", 48, kGold);
+    AddImage(*bar, "CityIcon", {0, 0.5f}, {140, -55}, {64, 64}, kWhite, "city");
+    console->m_CityLevelText =
+        Text(*bar, "CityLevel", {0, 0.5f}, {310, -55}, {240, 60}, "LV.1", 40);
+    Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", {1, 0.5f}, {-230, 0}, {380, 170},
+                             "", 40, Call(console, &Console::purchaseTower),
+                             Color{1, 0.75f, 0.25f, 1});
+    Text(*buy, "BuyCaption", {0.5f, 0.5f}, {0, 30}, {360, 60}, "购买防御塔", 44);
+    AddImage(*buy, "PriceIcon", {0.5f, 0.5f}, {-50, -38}, {48, 48}, kWhite, "coin");
+    console->m_PurchaseTowerCost =
+        Text(*buy, "Price", {0.5f, 0.5f}, {30, -38}, {140, 50}, "4", 38, Color{0.2f, 0.1f, 0, 1});
+    // The flying coin, copied by the main screen: it flies to the counter.
+    Entity* coin =
+        &AddImage(*counter, "Coin_01", {0.5f, 0.5f}, {0, 0}, {56, 56}, kWhite, "coin")->entity();
+    coin->GetComponent<engine::Image>()->raycastTarget = false;
+    main.m_Coin_01 = coin;
+}
+
+Entity* BuildNotice(ButtonBindings& bindings, Entity& root, MainUI& main) {
+    Entity* panel = nullptr;
+    Entity* notice = Dialog(root, "NoTOpenUi", {760, 420}, panel);
+    Text(*panel, "Title", {0.5f, 0.5f}, {0, 100}, {700, 80}, "敬请期待", 56);
+    Text(*panel, "Body", {0.5f, 0.5f}, {0, 10}, {700, 80}, "这个功能还没有开放", 38, kDim);
+    MakeButton(bindings, *panel, "Close", {0.5f, 0.5f}, {0, -120}, {300, 100}, "知道了", 40,
+               Call(&main, &MainUI::CloseNoTOpenUi));
+    notice->SetActive(false);
+    return notice;
+}
+
+OffLineRewarUi* BuildOffline(ButtonBindings& bindings, Entity& root) {
+    Entity* panel = nullptr;
+    Entity* dialog = Dialog(root, "OffLineRewarUi", {820, 640}, panel);
+    auto* offline = dialog->AddComponent<OffLineRewarUi>();
+    Text(*panel, "Title", {0.5f, 0.5f}, {0, 220}, {760, 80}, "离线收益", 60);
+    Text(*panel, "Body", {0.5f, 0.5f}, {0, 130}, {760, 60}, "你不在的时候，城市为你赚到了", 34,
+         kDim);
+    AddImage(*panel, "CoinIcon", {0.5f, 0.5f}, {-150, 20}, {100, 100}, kWhite, "coin");
+    offline->m_Gold = Text(*panel, "Gold", {0.5f, 0.5f}, {60, 20}, {360, 100}, "0", 72, kGold);
+    MakeButton(bindings, *panel, "Take", {0.5f, 0.5f}, {-190, -200}, {320, 120}, "领取", 44,
+               Call(offline, &OffLineRewarUi::CloseUi));
+    MakeButton(bindings, *panel, "Reward2B", {0.5f, 0.5f}, {190, -200}, {320, 120},
+               "看视频领三倍", 38, Call(offline, &OffLineRewarUi::Reward2B),
+               Color{0.3f, 0.8f, 0.45f, 1});
+    dialog->SetActive(false);
+    return offline;
+}
+
+void BuildRewardPopup(ButtonBindings& bindings, Entity& root) {
+    Entity* panel = nullptr;
+    Entity* dialog = Dialog(root, "RewardUI", {860, 980}, panel);
+    auto* popup = dialog->AddComponent<RewardUI>();
+    popup->m_Title = Text(*panel, "Title", {0.5f, 0.5f}, {0, 400}, {800, 90}, "关卡奖励", 60, kGold);
+    for (int i = 0; i < 8; ++i)
+        popup->m_Lines.emplace_back(Text(*panel, "Line" + std::to_string(i), {0.5f, 0.5f},
+                                         {0, 290 - i * 72.0f}, {780, 64}, "", 40));
+    popup->m_SubBtn = MakeButton(bindings, *panel, "More", {0.5f, 0.5f}, {-200, -400}, {340, 120},
+                                 "看视频再抽一次", 34, Call(popup, &RewardUI::OnBtnSub),
+                                 Color{0.3f, 0.8f, 0.45f, 1});
+    MakeButton(bindings, *panel, "Take", {0.5f, 0.5f}, {200, -400}, {320, 120}, "收下", 44,
+               Call(popup, &RewardUI::OnBtn));
+    RewardUI::Register(popup);
+    dialog->SetActive(false);
+}
+
+// The tutorial's steps 0 to 12, each a hint panel shown while the step is open.
+// A tapped hint ends its step and opens the next of its block; the last step of level 0's
+// block starts the first wave, the last of a later block lets the paused game run again.
+void TapGuideStep(int k) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    gm->EndGuideList(k);
+    const int blockEnd = k <= 5 ? 5 : k <= 8 ? 8 : 12;
+    if (k < blockEnd && gm->OpenGuideList(k + 1)) return;
+    if (k == 5 && TowerDefense::Level::LevelManager::instanceExists())
+        TowerDefense::Level::LevelManager::instance->BuildingCompleted();
+    if (k > 5 && TowerDefense::UI::GameUI::instanceExists())
+        TowerDefense::UI::GameUI::instance->Unpause();
+}
+
+bool& GuideEnabled() {
+    static bool enabled = false;
+    return enabled;
+}
+
+void BuildGuide(ButtonBindings& bindings, Entity& root) {
+    static const char* kSteps[] = {
+        "欢迎来到防线！敌人会沿着道路走向基地，消灭它们赢得金币。",
+        "点击下方的“购买防御塔”，花金币买一座塔放到空位上。",
+        "把两座相同等级的塔拖到一起，合成一座更强的塔。",
+        "把塔拖到道路旁的战斗位上，它会自动攻击敌人。",
+        "每过一关都有奖励：城建物资、声望徽章和岗位碎片。",
+        "左侧的加速按钮看完视频可获得双倍收益、攻击加倍或自动合成。",
+        "恭喜过了五关！点击“防御塔”看看你的塔。",
+        "在这里可以查看每座塔的星级和碎片。",
+        "选中机枪塔，用碎片和物资为它升星。",
+        "第十关到了！再次打开“防御塔”。",
+        "声望徽章攒够三个可以提升城市等级，塔的售价随之提高。",
+        "岗位碎片可以提升岗位等级，开放更多战斗位。",
+        "新手引导完成，祝你守城顺利！",
+    };
+    Entity* holder = Rect(root, "Guide", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    holder->GetComponent<engine::UiRect>()->Stretch();
+    auto* g = holder->AddComponent<guide>();
+    for (int k = 0; k < 13; ++k) {
+        Entity* step = Panel(*holder, "GuideStep" + std::to_string(k), {0.5f, 0.5f}, {0, 380},
+                             {900, 200});
+        Text(*step, "Hint", {0.5f, 0.5f}, {0, 14}, {840, 150}, kSteps[k], 38);
+        Text(*step, "Next", {1, 0}, {-110, 26}, {200, 40}, "点击继续", 28, kDim);
+        auto* button = step->AddComponent<engine::Button>();
+        bindings.subs.push_back(button->onClick.Subscribe([k] { TapGuideStep(k); }));
+        step->SetActive(false);
+        g->m_guideObjList.emplace_back(step);
+    }
+}
+
+}  // namespace
+
+void BuildMainScreen() {
+    // Headless runs draw nothing but still lay the screen out with its sprites.
+    if (!engine::Sprites::Find("post")) RegisterPresentation();
+    Entity* root = engine::UiBuild::Canvas("MainScreenCanvas", 100);
+    auto* bindings = root->AddComponent<ButtonBindings>();
+    Entity* mainEntity = Rect(*root, MainUI::kEntityName, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    mainEntity->GetComponent<engine::UiRect>()->Stretch();
+    auto* main = mainEntity->AddComponent<MainUI>();
+
+    BuildLevelPath(*bindings, *mainEntity, *main);
+    BuildBoosts(*bindings, *mainEntity, *main);
+    BuildConsole(*bindings, *mainEntity, *main);
+
+    struct Menu {
+        const char* caption;
+        void (MainUI::*action)();
+    } menus[] = {{"商店", &MainUI::OpenShop},
+                 {"防御塔", &MainUI::OpenTowerUI},
+                 {"设置", &MainUI::OpenSetMenuUi}};
+    for (int i = 0; i < 3; ++i)
+        MakeButton(*bindings, *mainEntity, std::string("Menu") + menus[i].caption, {1, 1},
+                   {-130, -520 - i * 130.0f}, {200, 110}, menus[i].caption, 40,
+                   Call(main, menus[i].action));
+
+    Entity* banner = Panel(*mainEntity, "LevelCleared", {0.5f, 0.5f}, {0, 200}, {700, 160});
+    Text(*banner, "Text", {0.5f, 0.5f}, {0, 0}, {680, 140}, "关卡完成！", 72, kGold);
+    banner->GetComponent<engine::Image>()->raycastTarget = false;
+    banner->SetActive(false);
+    main->m_AnimatorWIn = banner;
+
+    if (GuideEnabled()) BuildGuide(*bindings, *mainEntity);
+    BuildRewardPopup(*bindings, *root);
+    main->m_OffLineRewarUi = BuildOffline(*bindings, *root);
+    main->m_NoTOpenUi = BuildNotice(*bindings, *root, *main);
+}
+
+void EnableGuide(bool enabled) {
+    GuideEnabled() = enabled;
+}
+
+void InstallRewardedVideo(engine::Engine& engine, const std::string& provider) {
+    engine::RewardedVideos::system().SetProvider(engine::RewardedVideos::MakeProvider(provider));
+    Entity* e = engine.CreateEntity("Example");
+    e->DontDestroyOnLoad();
+    e->AddComponent<Example>();
+}
+
+}  // namespace content

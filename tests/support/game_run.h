@@ -1,0 +1,58 @@
+#pragma once
+// Runs the game binary: with its output captured, or headless with its JSON-lines report.
+// Header-only: the binary's path (MERGETD_BINARY) is defined for each test executable, not for
+// the support library.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+
+namespace mergetd::test {
+
+struct GameRun {
+    int status = -1;     // as from pclose
+    std::string output;  // stdout and stderr
+};
+
+// `mergetd ARGS` (ARGS as a shell would split them).
+inline GameRun RunGame(const std::string& args) {
+    GameRun r;
+    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    r.status = ::pclose(pipe);
+    return r;
+}
+
+struct HeadlessRun {
+    int status = -1;
+    std::vector<nlohmann::json> lines;
+    // What the interface showed as it showed it ("banner" lines), kept apart from the lines
+    // of outcomes and states.
+    std::vector<nlohmann::json> banners;
+};
+
+// `mergetd --headless --seed 5 --data-dir DIR/data --report DIR/report.jsonl ARGS`.
+inline HeadlessRun RunHeadless(const std::string& args, const TempDir& dir) {
+    const std::string report = (dir.path() / "report.jsonl").string();
+    const std::string command = std::string(MERGETD_BINARY) + " --headless --seed 5 --data-dir " +
+                                (dir.path() / "data").string() + " --report " + report + " " +
+                                args + " >/dev/null 2>&1";
+    HeadlessRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        (j["event"] == "banner" ? run.banners : run.lines).push_back(std::move(j));
+    }
+    return run;
+}
+
+}  // namespace mergetd::test
