@@ -46,8 +46,7 @@ public:
             m_Profile = profile;
             m_RestoredSub.Reset();
             if (profile)
-                m_RestoredSub =
-                    profile->TowersRestored.Subscribe(this, &LevelOutcomes::OnRestored);
+                m_RestoredSub = profile->TowersRestored.Subscribe(this, &LevelOutcomes::OnRestored);
         }
         LevelManager* lm = LevelManager::instance.get();
         if (lm == m_Level.get()) return;
@@ -137,8 +136,8 @@ private:
         if (std::string(outcome) == "win" && GameManager::instanceExists()) {
             for (const auto& r : GameManager::instance->RewardDataList) {
                 rewards.push_back({{"name", r.name}, {"num", r.num}, {"type", r.type}});
-                rewardText += (rewardText.empty() ? "" : ", ") + r.name + " x" +
-                              std::to_string(r.num);
+                rewardText +=
+                    (rewardText.empty() ? "" : ", ") + r.name + " x" + std::to_string(r.num);
             }
         }
         const double seconds = engine::Time::time() - m_Start;
@@ -148,6 +147,14 @@ private:
         spawnedTotal += m_Spawned;
         killedTotal += killed;
         lootTotal += m_Loot;
+        // Attack-badge effects that fired during this level, by name; counted afresh each level.
+        nlohmann::json badgeEffects = nlohmann::json::object();
+        if (GameManager* gm = GameManager::instance.get()) {
+            static const char* kNames[] = {"", "UAV", "Frost", "trap", "Uplift", "Inspire"};
+            for (const auto& [kind, count] : gm->BadgeEffectsFired)
+                if (kind >= 1 && kind <= 5 && count > 0) badgeEffects[kNames[kind]] = count;
+            gm->BadgeEffectsFired.clear();
+        }
         const auto [towers, best] = Field();
         bestLevel = std::max(bestLevel, best);
         report->Emit("level " + std::to_string(m_LevelNumber) + " (" + m_Scene + "): " + outcome +
@@ -167,6 +174,7 @@ private:
                       {"game_seconds", seconds},
                       {"towers", towers},
                       {"best_level", best},
+                      {"badge_effects", badgeEffects},
                       {"gold", CurrentGold()},
                       {"t", engine::Time::time()}});
     }

@@ -9,6 +9,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameManager.h"
+#include "progression/SavedValues.h"
 #include "progression/VideoRewardJournal.h"
 
 namespace app {
@@ -24,6 +25,41 @@ void ResetProfile() {
 }
 
 namespace {
+
+// The owned badges as the last save wrote them; a slot of 100 means not placed.
+Core::Data::Json BadgeList() {
+    using Core::Data::Json;
+    engine::PreferencesStore& prefs = engine::Prefs();
+    Json list = Json::array();
+    const int count = prefs.GetInt("TowerBadgeNum", 0);
+    for (int n = 0; n < count && n < 100000; ++n) {
+        const auto value = TowerDefense::Game::ParseTowerBadgeValue(
+            prefs.GetString("TowerBadge" + std::to_string(n)));
+        if (!value) continue;
+        list.push_back({{"index", value->index},
+                        {"id", value->id},
+                        {"level", value->id % 10},
+                        {"subId", value->subId},
+                        {"towerType", value->TowerLevelType},
+                        {"slot", value->levelIndex},
+                        {"exp", value->Exp}});
+    }
+    return list;
+}
+
+// Each tower type's four slots: the index of the badge in it, or -1.
+Core::Data::Json BadgeSlots() {
+    using Core::Data::Json;
+    Json slots = Json::object();
+    for (int t = 0; t < 4; ++t) {
+        Json row = Json::array();
+        for (int j = 0; j < 4; ++j)
+            row.push_back(engine::Prefs().GetInt(
+                "TowerBadgeLatticeName" + std::to_string(t) + std::to_string(j), -1));
+        slots[std::to_string(t)] = std::move(row);
+    }
+    return slots;
+}
 
 // What a player would ask about: currencies, fragments, boxes and boosts, read from the
 // store without writing anything (boost seconds are as of now on the trusted time).
@@ -54,9 +90,18 @@ Core::Data::Json EconomySummary() {
             fragments[e.key.substr(prefix.size())] = e.intValue;
     summary["fragments"] = std::move(fragments);
     summary["badges"] = prefs.GetInt("TowerBadgeNum", 0);
+    summary["badgeList"] = BadgeList();
+    summary["badgeSlots"] = BadgeSlots();
+    Json science = Json::object();
+    const std::string sciencePrefix = "TowerScienceDataDictionary";
+    for (const auto& e : prefs.Entries())
+        if (e.key.rfind(sciencePrefix, 0) == 0)
+            science[e.key] = e.kind == engine::PreferencesStore::Kind::String ? Json(e.stringValue)
+                                                                              : Json(e.intValue);
+    summary["science"] = std::move(science);
     summary["boxes"] = {
-        {"masonryBox", {{"left", prefs.GetInt("masonryboxNum", 5)},
-                        {"lastOpened", stamp("masonryBoxTime")}}},
+        {"masonryBox",
+         {{"left", prefs.GetInt("masonryboxNum", 5)}, {"lastOpened", stamp("masonryBoxTime")}}},
         {"xdBox", {{"left", prefs.GetInt("XDBoxNum", 5)}, {"lastOpened", stamp("XDBoxTime")}}},
         {"supBox", {{"lastFree", stamp("SupBoxTime")}}}};
     auto boost = [&](const char* timeKey, const char* stampKey) {

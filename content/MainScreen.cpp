@@ -80,16 +80,16 @@ std::function<void()> Call(T* target, void (T::*method)()) {
 }
 
 void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {
-    Entity* path = Rect(root, "LevelPath", {0.5f, 1}, {0, -300}, {100, 100});
+    Entity* path = Rect(root, "LevelPath", {0.5f, 1}, {0, -360}, {100, 100});
     path->transform().SetLocalScale(glm::vec3(1.9f, 1.9f, 1));
     for (int i = 0; i < 6; ++i) {
         Entity* e = Rect(*path, "MainUiItem" + std::to_string(i), {0.5f, 0.5f}, {0, 0}, {84, 84});
         auto* item = e->AddComponent<MainUiItem>();
-        Entity* use = &AddImage(*e, "Use", {0.5f, 0.5f}, {0, 0}, {92, 92}, kGold, "")->entity();
-        use->GetComponent<engine::Image>()->color = Color{1, 0.85f, 0.3f, 0.9f};
-        AddImage(*e, "Disc", {0.5f, 0.5f}, {0, 0}, {76, 76}, kWhite, "level");
+        Entity* use =
+            &AddImage(*e, "Use", {0.5f, 0.5f}, {0, 0}, {96, 96}, kWhite, "pathCurrent")->entity();
+        AddImage(*e, "Disc", {0.5f, 0.5f}, {0, 0}, {76, 76}, kWhite, "pathLevel");
         item->m_Use = use;
-        item->m_Level = Text(*e, "Level", {0.5f, 0.5f}, {0, -8}, {80, 40}, "", 26);
+        item->m_Level = Text(*e, "Level", {0.5f, 0.5f}, {0, 0}, {80, 44}, "", 32);
         Entity* boss = &AddImage(*e, "Boss", {0.5f, 0.5f}, {26, 26}, {36, 36}, kWhite, "boss")
                             ->entity();
         boss->SetActive(false);
@@ -101,7 +101,7 @@ void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {
         item->m_bossTips = tips;
         main.m_MainUiItemList.emplace_back(item);
     }
-    Text(root, "PathCaption", {0.5f, 1}, {0, -150}, {700, 60}, "关卡进度", 40, kDim);
+    Text(root, "PathCaption", {0.5f, 1}, {0, -225}, {700, 50}, "关卡进度", 34, kDim);
 }
 
 void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
@@ -132,24 +132,25 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
 }
 
 void BuildConsole(ButtonBindings& bindings, Entity& root, MainUI& main) {
-    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 150}, {1040, 230});
+    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 330}, {1040, 210});
     auto* console = bar->AddComponent<Console>();
-    Entity* counter = Rect(*bar, "new_myCoin", {0, 0.5f}, {140, 40}, {80, 80});
-    AddImage(*counter, "CoinIcon", {0.5f, 0.5f}, {0, 0}, {80, 80}, kWhite, "coin");
-    console->m_GoldCoinText = Text(*bar, "Gold", {0, 0.5f}, {310, 40}, {240, 70}, "0", 48, kGold);
-    AddImage(*bar, "CityIcon", {0, 0.5f}, {140, -55}, {64, 64}, kWhite, "city");
-    console->m_CityLevelText =
-        Text(*bar, "CityLevel", {0, 0.5f}, {310, -55}, {240, 60}, "LV.1", 40);
-    Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", {1, 0.5f}, {-230, 0}, {380, 170},
-                             "", 40, Call(console, &Console::purchaseTower),
-                             Color{1, 0.75f, 0.25f, 1});
-    Text(*buy, "BuyCaption", {0.5f, 0.5f}, {0, 30}, {360, 60}, "购买防御塔", 44);
-    AddImage(*buy, "PriceIcon", {0.5f, 0.5f}, {-50, -38}, {48, 48}, kWhite, "coin");
+    const glm::vec2 c{0.5f, 0.5f};
+    Entity* counter = Rect(*bar, "new_myCoin", c, {-440, 42}, {72, 72});
+    AddImage(*counter, "CoinIcon", c, {0, 0}, {72, 72}, kWhite, "coin");
+    console->m_GoldCoinText = Text(*bar, "Gold", c, {-250, 42}, {280, 70}, "0", 48, kGold);
+    console->m_GoldCoinText->alignment = engine::TextAnchor::MiddleLeft;
+    console->m_GoldCoinText->GetComponent<engine::UiRect>()->position.x = -240;
+    AddImage(*bar, "CityIcon", c, {-440, -50}, {64, 64}, kWhite, "city");
+    console->m_CityLevelText = Text(*bar, "CityLevel", c, {-240, -50}, {280, 60}, "LV.1", 40);
+    console->m_CityLevelText->alignment = engine::TextAnchor::MiddleLeft;
+    Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", c, {250, 0}, {420, 170}, "", 40,
+                             Call(console, &Console::purchaseTower), Color{1, 0.75f, 0.25f, 1});
+    Text(*buy, "BuyCaption", c, {0, 30}, {400, 60}, "购买防御塔", 44);
+    AddImage(*buy, "PriceIcon", c, {-50, -38}, {48, 48}, kWhite, "coin");
     console->m_PurchaseTowerCost =
-        Text(*buy, "Price", {0.5f, 0.5f}, {30, -38}, {140, 50}, "4", 38, Color{0.2f, 0.1f, 0, 1});
+        Text(*buy, "Price", c, {30, -38}, {140, 50}, "4", 38, Color{0.2f, 0.1f, 0, 1});
     // The flying coin, copied by the main screen: it flies to the counter.
-    Entity* coin =
-        &AddImage(*counter, "Coin_01", {0.5f, 0.5f}, {0, 0}, {56, 56}, kWhite, "coin")->entity();
+    Entity* coin = &AddImage(*counter, "Coin_01", c, {0, 0}, {56, 56}, kWhite, "coin")->entity();
     coin->GetComponent<engine::Image>()->raycastTarget = false;
     main.m_Coin_01 = coin;
 }
@@ -253,9 +254,27 @@ void BuildGuide(ButtonBindings& bindings, Entity& root) {
 
 }  // namespace
 
+// The main screen's own shapes: the level path's discs and their marker ring.
+void RegisterMainScreenSprites() {
+    engine::Sprite disc;
+    disc.name = "pathLevel";
+    disc.shape = engine::Sprite::Shape::Circle;
+    disc.fill = Color::FromRGBA(0x2f80edff);
+    disc.border = Color::FromRGBA(0xe3f2fdff);
+    disc.borderWidth = 0.06f;
+    engine::Sprites::Register(disc);
+    engine::Sprite ring = disc;
+    ring.name = "pathCurrent";
+    ring.fill = Color::FromRGBA(0xffd54fff);
+    ring.border = Color{0, 0, 0, 0};
+    ring.borderWidth = 0;
+    engine::Sprites::Register(ring);
+}
+
 void BuildMainScreen() {
     // Headless runs draw nothing but still lay the screen out with its sprites.
     if (!engine::Sprites::Find("post")) RegisterPresentation();
+    RegisterMainScreenSprites();
     Entity* root = engine::UiBuild::Canvas("MainScreenCanvas", 100);
     auto* bindings = root->AddComponent<ButtonBindings>();
     Entity* mainEntity = Rect(*root, MainUI::kEntityName, {0.5f, 0.5f}, {0, 0}, {0, 0});

@@ -23,7 +23,10 @@ bool Index(const std::string& text, int& out) {
 
 }  // namespace
 
+bool ScreenPointOfWidget(const std::string& name, glm::vec2& out, std::string& why);  // WidgetPlaces.cpp
+
 bool ScreenPointOfPlace(const std::string& name, glm::vec2& out, std::string& why) {
+    if (name.rfind("widget:", 0) == 0) return ScreenPointOfWidget(name.substr(7), out, why);
     if (name == "buy") {
         engine::Entity* button = engine::Engine::instance().Find("BuyButton");
         auto* rect = button ? button->GetComponent<engine::UiRect>() : nullptr;

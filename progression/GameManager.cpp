@@ -42,7 +42,7 @@ void GameManager::OnCreate() {
     LoadAgentConfiguration();
     LoadGameData();
     LoadRandomRewardData();
-    // The badge table is read here by LoadTowerBadgeData once the badge rules exist.
+    LoadTowerBadgeData();
     LoadTowerData();
     // A reward bought with a video whose grant a kill interrupted is paid now, once.
     TowerDefense::Game::VideoRewardJournal::SettleAtStart(*this);

@@ -11,6 +11,7 @@
 #include "progression/GameManagerBase.h"
 #include "progression/ProfileRecords.h"
 #include "progression/RandomRewardData.h"
+#include "progression/TowerBadgeData.h"
 #include "progression/TimeHelpers.h"
 #include "progression/TrustedClock.h"
 
@@ -57,6 +58,9 @@ public:
     std::map<int, TowerBadge> TowerBadgeList;
     int TowerBadgeNum = 0;
     std::map<int, std::map<int, TowerBadgeLattice>> TowerBadgeLatticeDictionary;
+    std::map<int, TowerDefense::Game::TowerBadgeData> TowerBadgeDataDictionary;
+    // How often each attack-badge effect fired (by sub-type), for the run's report.
+    std::map<int, int> BadgeEffectsFired;
     std::map<std::string, TowerScienceData> TowerScienceDataDictionary;
     std::map<int, TowerChoiceData> TowerChoiceDataDictionary;
     int Profit = 1;
@@ -160,8 +164,8 @@ public:
     void TowerDamageSimplif(TowerDefense::Towers::Tower* tower, float& SimplifyDamage,
                             int& SimplifyMagnitude) const;
     void UpdateTowerSimplify();
-    // Writes the badge fields of the tower and applies its attribute badges (none are
-    // equipped until badges exist, so this only leaves the tower at its science damage).
+    // Writes the badge fields of the tower from the slots of its type and applies the
+    // attribute badges and the secondary attributes (GameManagerBadges.cpp).
     void UpdateTowerBadgeBuff(TowerDefense::Towers::Tower* tower);
     static void GetStarLevel(int TypeLevel, int statLevel, int& StarLevelMagnitude,
                              int& StarLevelDamag);
@@ -170,12 +174,26 @@ public:
     float GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
                          bool& isCrit, Core::Health::Damageable& configuration,
                          const Core::Health::Targetable* Enemy);
-    // The extra damage of the tower's attack badge when it triggers (none exist yet: 0).
+    // The extra damage of the tower's attack badge for one hit, in the enemy's magnitude; it
+    // may also freeze or slow the enemy or raise the tower for a while.
     float TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
                                 bool& isCrit, Core::Health::Targetable* Enemy);
     void SaveTowerData(const TowerData& data);
     void DelTowerData(int id);
     void updataTowerDataString();
+    // --- badges (GameManagerBadges.cpp) ---
+    void LoadTowerBadgeData();
+    const TowerDefense::Game::TowerBadgeData* GetTowerBadgeData(int id) const;
+    TowerBadgeLattice* GetTowerBadgeLattice(int TowerLevelType, int levelIndex);
+    // The placed badge in the slot, or none (an empty slot, or one naming a missing badge).
+    TowerBadge* BadgeInSlot(int TowerLevelType, int levelIndex);
+    bool IsBadgeAtTopLevel(const TowerBadge& badge) const;
+    void EquipmentBadge(int TowerLevelType, int levelIndex, int TowerBadgeIndex);
+    void UnsealBadge(int TowerLevelType, int levelIndex);
+    // Feeds the listed badges to the slot's badge; placed badges and the slot's own are not
+    // consumed, and a badge at its top level takes nothing.
+    void TowerBadgeAddLevel(int TowerLevelType, int levelIndex,
+                            const std::vector<TowerBadge>& AddScreenList);
     void SaveTowerBadgeList();
     void SaveTowerBadgeLattice(int TowerLevelType, int levelIndex);
     // Resets the profile's progress (what it leaves untouched is listed in GameManager.cpp),

@@ -93,7 +93,7 @@ void GameManager::RandomReward(int id, bool isbox, bool isFJ) {
             won = true;
         }
     }
-    (void)won;
+    if (won) InitUnlockTowerScience();
 }
 
 void GameManager::FixedReward(int level) {

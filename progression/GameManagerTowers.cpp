@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "agents/AttackingAgents.h"
 #include "health/Targetable.h"
 #include "level/LevelManager.h"
 #include "platform/core/log.h"
@@ -24,9 +25,8 @@ using TowerDefense::Towers::TowerLibrary;
 using namespace TowerDefense::Game;
 
 namespace {
-// Flying agents are told apart once they exist; until then every enemy walks.
-bool IsFlyingAgent(const Core::Health::Targetable*) {
-    return false;
+bool IsFlyingAgent(const Core::Health::Targetable* enemy) {
+    return dynamic_cast<const TowerDefense::Agents::FlyingAgent*>(enemy) != nullptr;
 }
 
 const TowerLibrary* CurrentLibrary() {
@@ -36,7 +36,7 @@ const TowerLibrary* CurrentLibrary() {
 
 TowerDefense::UI::GameUI* BuildFlow() {
     return TowerDefense::UI::GameUI::instanceExists() ? TowerDefense::UI::GameUI::instance.get()
-                                                       : nullptr;
+                                                      : nullptr;
 }
 
 // The ids a "TowerDataString" lists, in order; parts that are not whole numbers are skipped.
@@ -220,7 +220,8 @@ void GameManager::SwitchTower(const std::string& TowerName) {
             old->Remove();
             if (!area) continue;
             if (Tower* copy = engine::Engine::instance().Instantiate(model))
-                copy->Initialize(area, grid, towerLevel, TowerDefense::Towers::CreatedTowerType::Move);
+                copy->Initialize(area, grid, towerLevel,
+                                 TowerDefense::Towers::CreatedTowerType::Move);
         }
     }
     UpdataSwitchTower.Raise();
@@ -405,11 +406,6 @@ void GameManager::UpdateTowerSimplify() {
         if (Tower* tower = ref.get()) tower->UpdateTowerSimplify();
 }
 
-void GameManager::UpdateTowerBadgeBuff(Tower* tower) {
-    if (!tower) return;
-    tower->m_AttacksubType = TowerBadgeSubTpye::on;
-}
-
 void GameManager::GetStarLevel(int TypeLevel, int statLevel, int& StarLevelMagnitude,
                                int& StarLevelDamag) {
     const MagnitudeRow row = MagnitudeGrids().Star(TypeLevel, statLevel);
@@ -490,13 +486,4 @@ float GameManager::GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magn
     }
     if (g >= 2) return 0;
     return configuration.maxHealth;
-}
-
-float GameManager::TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude,
-                                         int& TypeLevel, bool& isCrit,
-                                         Core::Health::Targetable* Enemy) {
-    Magnitude = 0;
-    TypeLevel = 0;
-    isCrit = false;
-    return 0;
 }

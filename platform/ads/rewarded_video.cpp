@@ -137,14 +137,14 @@ public:
     }
     void Update(float dt) override {
         m_Schedule.Advance(dt);
-        for (auto it = m_Videos.begin(); it != m_Videos.end();) {
-            if (auto video = it->lock()) {
-                video->Update(dt);
-                ++it;
-            } else {
-                it = m_Videos.erase(it);
-            }
-        }
+        // A video that closes has the next one loaded at once, from inside its update: walk
+        // a copy, so the list may grow meanwhile.
+        m_Videos.erase(std::remove_if(m_Videos.begin(), m_Videos.end(),
+                                      [](const auto& v) { return v.expired(); }),
+                       m_Videos.end());
+        const std::vector<std::weak_ptr<SimulatedVideo>> videos = m_Videos;
+        for (const auto& weak : videos)
+            if (auto video = weak.lock()) video->Update(dt);
     }
 
 private:

@@ -5,6 +5,9 @@
 
 #include "economy/Currency.h"
 #include "foundations/Saturating.h"
+#include "platform/persistence/persistence.h"
+#include "progression/GameManager.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
@@ -56,6 +59,26 @@ TEST(Saturation, ThePurseSaturatesOnEveryChangeAPurchaseOfIntMinIncluded) {
     const CurrencyChangeInfo down(INT_MAX, INT_MIN);
     EXPECT_EQ(down.difference, INT_MIN);
     EXPECT_EQ(down.absoluteDifference, INT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+class ProfileSaturationTest : public mergetd::test::EngineTest {};
+
+TEST_F(ProfileSaturationTest, AGrantToAmountsNearTheTopStopsAtIntMax) {
+    auto* profile = engine->CreateEntity("GameManager")->AddComponent<GameManager>();
+    profile->m_GoldCoin = INT_MAX - 1;
+    profile->m_UrbanMaterials = INT_MAX - 5;
+    profile->mJobFragments = INT_MAX;
+    profile->m_PrestigeBadge = INT_MAX - 99;
+    profile->Debug_AddTowerFragments();
+    EXPECT_EQ(profile->m_GoldCoin, INT_MAX);
+    EXPECT_EQ(profile->m_UrbanMaterials, INT_MAX);
+    EXPECT_EQ(profile->mJobFragments, INT_MAX);
+    EXPECT_EQ(profile->m_PrestigeBadge, INT_MAX);
+    EXPECT_EQ(engine::Prefs().GetInt("m_UrbanMaterials", 0), INT_MAX);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -204,6 +205,11 @@ std::vector<BadTable> BadTables() {
          {0},
          "line 3, id: 'x' is not a whole number"},
     };
+}
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadTable& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class WaveTableTest : public mergetd::test::EngineTest,

@@ -12,6 +12,7 @@
 #include "progression/GameManager.h"
 #include "progression/VideoRewardJournal.h"
 #include "tests/support/fixture.h"
+#include "platform/ui/widgets.h"
 #include "ui/meta/Example.h"
 
 using engine::ScriptedVideoProvider;
@@ -195,6 +196,46 @@ TEST_F(KilledGrant, AKillAtAnyStepAfterCompletionGrantsExactlyOnce) {
             engine::ClosePersistence();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in provider: loads after its delay, counts down over a paused game, grants on
+// completion and loads the next video from inside the closing one.
+TEST(SimulatedVideo, AWatchedCountdownGrantsThenTheNextVideoLoads) {
+    mergetd::test::TempDir dir;
+    engine::OpenPersistence(dir.path());
+    {
+        engine::Engine eng(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+        engine::RewardedVideos::system().SetProvider(engine::MakeSimulatedVideoProvider(0.5f, 2.0f));
+        GameManager* gm = eng.CreateEntity("GameManager")->AddComponent<GameManager>();
+        Example* ads = eng.CreateEntity("Example")->AddComponent<Example>();
+        eng.RunFrames(40);
+        ASSERT_TRUE(ads->rewardAd);
+        ASSERT_TRUE(Example::GatedReward("ActivationAutoTime"));
+        eng.RunFrames(2);
+        EXPECT_NE(eng.Find("RewardedVideoOverlay"), nullptr);
+        EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+        eng.RunFrames(130);
+        EXPECT_EQ(gm->AutoTime, 600);
+        EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+        eng.RunFrames(40);
+        EXPECT_TRUE(ads->rewardAd);  // the next one
+        // Skipped: nothing more.
+        ASSERT_TRUE(Example::GatedReward("ActivationAutoTime"));
+        eng.RunFrames(2);
+        engine::Entity* overlay = eng.Find("RewardedVideoOverlay");
+        ASSERT_NE(overlay, nullptr);
+        engine::Entity* skip = overlay->FindChild("Shade/Skip");
+        ASSERT_NE(skip, nullptr);
+        skip->GetComponent<engine::Button>()->Press();
+        eng.RunFrames(200);
+        EXPECT_EQ(gm->AutoTime, 600);
+        EXPECT_FALSE(VideoRewardJournal::OpenEntry().has_value());
+    }
+    engine::ClosePersistence();
 }
 
 }  // namespace
