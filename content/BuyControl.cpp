@@ -15,14 +15,7 @@ using TowerDefense::UI::GameUI;
 
 class BuyControl : public engine::PointerHandler {
 public:
-    BuyControl()
-        : PointerHandler(static_cast<uint32_t>(engine::PointerEventKind::Click) |
-                         static_cast<uint32_t>(engine::PointerEventKind::DragStart)) {}
-
-    void OnPointerClick(engine::PointerEvent&) override {
-        GameUI* ui = GameUI::instance.get();
-        if (ui && ui->state() == GameUI::State::Normal) ui->purchaseTower();
-    }
+    BuyControl() : PointerHandler(static_cast<uint32_t>(engine::PointerEventKind::DragStart)) {}
 
     void OnDragStart(engine::PointerEvent&) override {
         GameUI* ui = GameUI::instance.get();
@@ -44,14 +37,8 @@ public:
 
 }  // namespace
 
-void BuildBuyControl() {
-    engine::Entity* canvas = engine::UiBuild::Canvas("BuyCanvas", 5);
-    engine::Image* button = engine::UiBuild::AddImage(
-        *canvas, "BuyButton", {1, 1}, {-150, -110}, {240, 120},
-        engine::Color::FromRGBA(0x2e86c1ee));
-    button->entity().AddComponent<BuyControl>();
-    engine::UiBuild::AddLabel(button->entity(), "Label", {0.5f, 0.5f}, {0, 0}, {240, 120}, "购买",
-                              44.0f);
+void AddBuyDrag(engine::Entity& button) {
+    if (!button.GetComponent<BuyControl>()) button.AddComponent<BuyControl>();
 }
 
 }  // namespace content

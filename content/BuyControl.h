@@ -1,9 +1,11 @@
 #pragma once
 
+namespace engine {
+class Entity;
+}
+
 namespace content {
-
-// The level's plain buy control (top right): a tap buys a random tower into the first free
-// bench slot; dragging off it carries that tower's ghost, bought where it is dropped.
-void BuildBuyControl();
-
-}  // namespace content
+// Lets a buy button be dragged off: the drag carries the ghost of the tower a tap would have
+// bought, and the drop buys it where it lands (a tap still buys into the bench).
+void AddBuyDrag(engine::Entity& button);
+}

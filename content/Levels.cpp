@@ -10,7 +10,6 @@
 #include "agents/AreaMeshCreator.h"
 #include "agents/HomeBaseAttacker.h"
 #include "agents/Node.h"
-#include "content/BuyControl.h"
 #include "content/LevelCamera.h"
 #include "content/BattleHud.h"
 #include "effects/HealthBarLink.h"
@@ -368,7 +367,6 @@ void BuildLevel(const Layout& layout) {
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
     TowerDefense::UI::GameUI* buildFlow = BuildPlacement(*gameCamera, layout.placement);
-    BuildBuyControl();
     buildFlow->m_LoadScene = loader;
     // The bench and the sell zone lie beside the road: the view takes them in too.
     if (engine::Entity* areas = buildFlow->PlacementAreas.get()) {

@@ -27,17 +27,8 @@ bool ScreenPointOfWidget(const std::string& name, glm::vec2& out, std::string& w
 
 bool ScreenPointOfPlace(const std::string& name, glm::vec2& out, std::string& why) {
     if (name.rfind("widget:", 0) == 0) return ScreenPointOfWidget(name.substr(7), out, why);
-    if (name == "buy") {
-        engine::Entity* button = engine::Engine::instance().Find("BuyButton");
-        auto* rect = button ? button->GetComponent<engine::UiRect>() : nullptr;
-        if (!rect) {
-            why = "no buy control in this scene";
-            return false;
-        }
-        engine::Ui::system().EnsureLayout();
-        out = engine::Ui::system().LocalToScreen(*rect, {0, 0});
-        return true;
-    }
+    // The main screen's purchase button.
+    if (name == "buy") return ScreenPointOfWidget("PurchaseTower", out, why);
     const TowerDefense::UI::GameUI* ui = TowerDefense::UI::GameUI::instance.get();
     engine::Camera* camera = engine::Camera::main();
     if (!ui || !camera) {
