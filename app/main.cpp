@@ -15,10 +15,7 @@
 #include "platform/persistence/persistence.h"
 
 #ifdef MERGETD_HAVE_SDL
-namespace app {
-// The window mode (app/Window.cpp); answers -1 when no display can be opened.
-int RunWindow(const Options& options);
-}  // namespace app
+#include "app/WindowModule.h"
 #endif
 
 namespace {
@@ -107,7 +104,7 @@ int main(int argc, char** argv) {
 #ifdef MERGETD_HAVE_SDL
         // Scripted gestures are a headless run by nature.
         const bool headless = options.headless || !options.inputScript.empty();
-        if (!headless && HaveDisplay()) rc = app::RunWindow(options);
+        if (!headless && HaveDisplay()) rc = app::RunWindowMode(options);
         if (rc == -1 && !headless && options.screenshotFile.empty())
             std::cerr << "mergetd: no display available, running headless\n";
 #endif
