@@ -128,6 +128,8 @@ int RunWindow(const Options& options) {
 
     engine::sdl::WindowOptions wo;
     wo.fontPath = options.fontFile;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
     wo.screenshotPath = options.screenshotFile;
     wo.screenshotFrame = options.frames.value_or(60);
     wo.targetFrameRate = engine::Application::targetFrameRate;

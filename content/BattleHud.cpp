@@ -124,7 +124,7 @@ setUi* BuildSettings(Entity& layer) {
                           Color{0, 0, 0, 0.55f});
     dim->rectTransform()->Stretch();
     Entity& d = dim->entity();
-    Image* panel = AddImage(d, "SettingsPanel", {0.5f, 0.5f}, {0, 0}, {820, 860}, Theme::kPanelLight, "panel");
+    Image* panel = AddImage(d, "SettingsPanel", {0.5f, 0.5f}, {0, 0}, {820, 980}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
     auto* settings = d.AddComponent<setUi>();
     Text(p, "SettingsTitle", kTop, {0, -40}, {700, 90}, "设置", 64);
@@ -158,7 +158,7 @@ void BuildPauseMenu(Entity& layer, PauseMenu& menu) {
     auto* canvas = layer.GetComponent<engine::Canvas>();
     Image* dim = AddImage(layer, "PauseDim", {0.5f, 0.5f}, {0, 0}, {1080, 1920}, Color{0, 0, 0, 0.6f});
     dim->rectTransform()->Stretch();
-    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 40}, {820, 1120}, Theme::kPanelLight, "panel");
+    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 60}, {820, 880}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
     Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 1});
     top->color = Color{1, 1, 1, 1};
