@@ -36,7 +36,7 @@ bool ParseScript(const std::string& path, std::vector<Gesture>& out, std::string
         return false;
     }
     static const char* const kKinds[] = {"tap", "drag", "hold", "flick", "pinch", "wheel",
-                                         "click", "rclick", "mousedrag", "move", "key"};
+                                         "click", "rclick", "mousedrag", "move", "key", "label"};
     std::string text;
     int number = 0;
     while (std::getline(in, text)) {
@@ -69,7 +69,7 @@ bool ParseScript(const std::string& path, std::vector<Gesture>& out, std::string
                 g.places.push_back(word);
             }
         }
-        const size_t need = g.kind == "key" ? 1 : (g.kind == "drag" || g.kind == "flick" || g.kind == "mousedrag") ? 2 : 1;
+        const size_t need = g.kind == "key" || g.kind == "label" ? 1 : (g.kind == "drag" || g.kind == "flick" || g.kind == "mousedrag") ? 2 : 1;
         if (g.places.size() != need)
             return fail("'" + g.kind + "' takes " + std::to_string(need) + " place(s)");
         out.push_back(g);
@@ -94,10 +94,18 @@ public:
     bool done() const { return m_Next >= m_Gestures.size() && m_Raw.empty(); }
     bool failed() const { return !m_Error.empty(); }
 
+    Report* report = nullptr;
+
+    // The script's own clock: game time while the game runs, real time while it is paused
+    // (a gesture after opening the pause menu must still come). Per game frame, so it runs
+    // the same at every game speed.
+    double scriptTime() const { return m_ScriptTime; }
+
     void PollInput() override {
         engine::Engine& eng = engine::Engine::instance();
         const int frame = eng.frameCount();
-        while (m_Next < m_Gestures.size() && m_Gestures[m_Next].at <= eng.time() + 1e-9) {
+        m_ScriptTime += eng.paused() ? eng.unscaledDeltaTime() : eng.deltaTime();
+        while (m_Next < m_Gestures.size() && m_Gestures[m_Next].at <= m_ScriptTime + 1e-9) {
             if (!Expand(m_Gestures[m_Next], frame)) return;
             ++m_Next;
         }
@@ -158,6 +166,21 @@ private:
             return i < g.numbers.size() ? g.numbers[i] : fallback;
         };
         const auto frames = [](double seconds) { return std::max(1, static_cast<int>(std::lround(seconds * 60))); };
+        if (g.kind == "label") {
+            // Reads a widget's text into the report: what a player would read there now.
+            std::string text, why;
+            if (!content::TextOfWidget(g.places[0], text, why)) {
+                m_Error = "line " + std::to_string(g.line) + ": " + why;
+                return false;
+            }
+            if (report)
+                report->Emit("label " + g.places[0] + ": " + text,
+                             {{"t", engine::Time::time()},
+                              {"event", "label"},
+                              {"name", g.places[0]},
+                              {"text", text}});
+            return true;
+        }
         if (g.kind == "key") {
             const engine::Key key = KeyByName(g.places[0]);
             if (key == engine::Key::None) {
@@ -231,6 +254,8 @@ private:
         if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
             return static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'A'));
         if (name == "Escape") return Key::Escape;
+        if (name == "Tab") return Key::Tab;
+        if (name == "Return") return Key::Return;
         if (name == "Space") return Key::Space;
         if (name == "Left") return Key::LeftArrow;
         if (name == "Right") return Key::RightArrow;
@@ -240,6 +265,7 @@ private:
     }
 
     std::vector<Gesture> m_Gestures;
+    double m_ScriptTime = 0;
     size_t m_Next = 0;
     std::vector<Raw> m_Raw;
     std::string& m_Error;
@@ -263,6 +289,7 @@ int RunInputScript(const Options& options) {
     eng.SetGameSpeed(options.speed);
     engine::InputSystem& input = eng.Service<engine::InputSystem>();
     ScriptInput script(std::move(gestures), error);
+    script.report = &report;
     eng.AddSystem(&script);
     (void)input;
     content::RegisterPresentation();
@@ -270,14 +297,18 @@ int RunInputScript(const Options& options) {
     content::RegisterScenes(eng);
     content::CreateDebugOverlay();
     AttachSessionReport(report, eng);
-    eng.LoadScene(content::FirstScene(eng));
+    if (!options.scene.empty() && !eng.HasScene(options.scene)) {
+        std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
+        return 2;
+    }
+    eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     // After the last gesture the game runs on for two seconds, or to --seconds.
     double until = -1;
     while (!script.failed()) {
         eng.RunFrame();
-        if (until < 0 && script.done()) until = eng.time() + 2.0;
+        if (until < 0 && script.done()) until = script.scriptTime() + 2.0;
         const double limit = options.seconds ? *options.seconds : until;
-        if (limit >= 0 && eng.time() >= limit && (script.done() || options.seconds)) break;
+        if (limit >= 0 && script.scriptTime() >= limit && (script.done() || options.seconds)) break;
     }
     EmitSessionEnd(report, eng);
     eng.RemoveSystem(&script);

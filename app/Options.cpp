@@ -109,6 +109,17 @@ const std::vector<Flag>& Flags() {
              o.speed = v[0] - '0';
              return true;
          }},
+        {"--size", "WxH", "window size in points (default 540x960)",
+         [](Options& o, const std::string& v) {
+             const size_t x = v.find('x');
+             int w, h;
+             if (x == std::string::npos || !ToInt(v.substr(0, x), 200, w) ||
+                 !ToInt(v.substr(x + 1), 200, h) || w > 8192 || h > 8192)
+                 return false;
+             o.windowWidth = w;
+             o.windowHeight = h;
+             return true;
+         }},
         {"--scene", "NAME", "start in this scene (EndGameWin, EndGameLose, LevelSelect...)",
          [](Options& o, const std::string& v) { return !(o.scene = v).empty(); }},
         {"--ads", "sim|instant|fail",

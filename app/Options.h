@@ -19,6 +19,7 @@ struct Options {
     std::optional<int> startLevel;
     int speed = 1;  // game frames per shown frame: 1, 2 or 4
     std::string scene;  // start in this registered scene instead of the first one
+    int windowWidth = 540, windowHeight = 960;  // --size WxH
     std::string recordFile;
     std::string replayFile;
     std::string inputScript;

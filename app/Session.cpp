@@ -16,7 +16,7 @@
 #include "platform/render/screen.h"
 #include "platform/ui/font.h"
 #ifdef MERGETD_HAVE_SDL
-#include "platform/sdl/sdl_backend.h"
+#include "app/WindowModule.h"
 #endif
 
 namespace app {
@@ -26,11 +26,10 @@ namespace {
 // Text is laid out with the real font's metrics when it can be had, as the window does.
 std::shared_ptr<engine::IFont> MetricsFont(const Options& options) {
 #ifdef MERGETD_HAVE_SDL
-    std::string error;
-    const std::string path = engine::sdl::FindChineseFont(options.fontFile, error);
-    if (!path.empty()) return engine::sdl::OpenMetricsFont(path, error);
-#endif
+    return app::MetricsFontFromModule(options);
+#else
     return nullptr;
+#endif
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ int RunWindow(const Options& options) {
 
     engine::sdl::WindowOptions wo;
     wo.fontPath = options.fontFile;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
     wo.screenshotPath = options.screenshotFile;
     wo.screenshotFrame = options.frames.value_or(60);
     wo.targetFrameRate = engine::Application::targetFrameRate;
@@ -211,3 +213,17 @@ int RunWindow(const Options& options) {
 }
 
 }  // namespace app
+
+// What the executable looks up after opening this module (app/WindowModule.cpp).
+extern "C" int mergetd_run_window(const app::Options* options) {
+    return app::RunWindow(*options);
+}
+
+extern "C" bool mergetd_metrics_font(const app::Options* options,
+                                     std::shared_ptr<engine::IFont>* out) {
+    std::string error;
+    const std::string path = engine::sdl::FindChineseFont(options->fontFile, error);
+    if (path.empty()) return false;
+    *out = engine::sdl::OpenMetricsFont(path, error);
+    return *out != nullptr;
+}

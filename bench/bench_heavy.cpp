@@ -42,6 +42,7 @@
 #include "platform/persistence/persistence.h"
 #include "platform/physics/physics.h"
 #include "progression/GameManager.h"
+#include "towers/Targetter.h"
 
 namespace {
 
@@ -207,14 +208,12 @@ public:
         });
         for (const auto& r : m_Routes)
             s.routes.push_back({{{r[0].x, r[0].y, r[0].z}, {r[1].x, r[1].y, r[1].z}}});
-        m_Engine->ForEachEntity([&](Entity& e) {
-            if (!e.activeInHierarchy()) return;
-            auto* range = e.GetComponent<SphereCollider>();
-            if (!range || !range->isTrigger || e.layer != content::Layers::kRanges) return;
-            const glm::vec3 p = e.transform().position();
-            const glm::vec3 scale = glm::abs(e.transform().lossyScale());
+        ForEachRange([&](const SphereCollider& range) {
+            const Transform& t = range.transform();
+            const glm::vec3 p = t.TransformPoint(range.center);
+            const glm::vec3 scale = glm::abs(t.lossyScale());
             s.towers.push_back({{p.x, p.y, p.z},
-                                range->radius * std::max({scale.x, scale.y, scale.z})});
+                                range.radius * std::max({scale.x, scale.y, scale.z})});
         });
         if (const auto* nav = m_Walker->agentTemplate->GetPrototypeComponent<NavMeshAgent>()) {
             s.walkerRadius = nav->radius;
@@ -226,13 +225,21 @@ public:
 
     int towers() {
         int n = 0;
-        m_Engine->ForEachEntity([&](Entity& e) {
-            auto* range = e.GetComponent<SphereCollider>();
-            if (range && range->isTrigger && e.layer == content::Layers::kRanges &&
-                e.activeInHierarchy())
-                ++n;
-        });
+        ForEachRange([&](const SphereCollider&) { ++n; });
         return n;
+    }
+
+    // The range volumes of the scene's towers: demonstration weapons or real ones, whatever
+    // their layer, found by their targetters.
+    template <class F>
+    void ForEachRange(F&& f) {
+        m_Engine->ForEachEntity([&](Entity& e) {
+            if (!e.activeInHierarchy()) return;
+            auto* targetter = e.GetComponent<TowerDefense::Targetting::Targetter>();
+            if (!targetter || !targetter->isActiveAndEnabled()) return;
+            auto* range = dynamic_cast<SphereCollider*>(targetter->attachedCollider.get());
+            if (range && range->isTrigger && range->isActiveAndEnabled()) f(*range);
+        });
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/malloc_counter.h"
 #include "platform/persistence/preferences_store.h"
 
 namespace {
@@ -33,6 +34,8 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     std::vector<double> us;
     us.reserve(total);
     int64_t checkpoints = 0;
+    long long mallocs = 0;
+    int counted = 0;
     for (auto _ : state) {
         engine::PreferencesStore::Options options;
         options.syncEveryWrite = syncEveryWrite;
@@ -45,6 +48,11 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
             const std::string key = "key" + std::to_string(i % 40);
+            // Made before the clock starts: the caller's strings are not the store's cost.
+            const std::string text = "60011-150021-0-2-30-" + std::to_string(i);
+            // Heap use of the set itself, at malloc (SQLite's own allocations included); the
+            // first second warms the statements and the page cache.
+            const long long before = bench::Mallocs();
             const auto t0 = Clock::now();
             switch (i % 4) {
                 case 0:
@@ -55,10 +63,14 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
                     prefs.SetFloat(key, static_cast<float>(i) * 0.5f);
                     break;
                 default:
-                    prefs.SetString(key, "60011-150021-0-2-30-" + std::to_string(i));
+                    prefs.SetString(key, text);
                     break;
             }
             const auto t1 = Clock::now();
+            if (i >= 60) {
+                mallocs += bench::Mallocs() - before;
+                ++counted;
+            }
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
         checkpoints = prefs.BackgroundCheckpoints();
@@ -74,6 +86,8 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     state.counters["over_1ms"] =
         static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
     state.counters["bg_checkpoints"] = static_cast<double>(checkpoints);
+    state.counters["mallocs_per_set"] =
+        counted ? static_cast<double>(mallocs) / static_cast<double>(counted) : 0.0;
     std::filesystem::remove_all(dir);
 }
 

@@ -124,18 +124,19 @@ setUi* BuildSettings(Entity& layer) {
                           Color{0, 0, 0, 0.55f});
     dim->rectTransform()->Stretch();
     Entity& d = dim->entity();
-    Image* panel = AddImage(d, "SettingsPanel", {0.5f, 0.5f}, {0, 0}, {820, 860}, Theme::kPanelLight, "panel");
+    Image* panel = AddImage(d, "SettingsPanel", {0.5f, 0.5f}, {0, 0}, {820, 980}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
     auto* settings = d.AddComponent<setUi>();
     Text(p, "SettingsTitle", kTop, {0, -40}, {700, 90}, "设置", 64);
     const char* names[4] = {"音乐", "音效", "高帧率", "伤害数字"};
+    const char* rows[4] = {"RowMusic", "RowSound", "RowHFps", "RowActText"};
     engine::Ref<engine::Toggle>* toggles[4] = {
         &settings->m_isMusicActivateToggle, &settings->m_isSoundActivateToggle,
         &settings->m_isHFpsActivateToggle, &settings->m_isActTextActivateToggle};
     engine::Ref<Label>* labels[4] = {&settings->musicLabel, &settings->soundLabel,
                                      &settings->hfpsLabel, &settings->actTextLabel};
     for (int i = 0; i < 4; ++i) {
-        Entity* row = Rect(p, std::string("Row") + names[i], kTop, {0, -180.0f - i * 140.0f}, {700, 110});
+        Entity* row = Rect(p, rows[i], kTop, {0, -180.0f - i * 140.0f}, {700, 110});
         Label* n = Text(*row, "Name", {0, 0.5f}, {10, 0}, {330, 100}, names[i], 48);
         n->alignment = engine::TextAnchor::MiddleLeft;
         Image* box = AddImage(*row, "Switch", {1, 0.5f}, {0, 0}, {300, 96}, Color::FromRGBA(0x2a3344ff), "button");
@@ -157,7 +158,7 @@ void BuildPauseMenu(Entity& layer, PauseMenu& menu) {
     auto* canvas = layer.GetComponent<engine::Canvas>();
     Image* dim = AddImage(layer, "PauseDim", {0.5f, 0.5f}, {0, 0}, {1080, 1920}, Color{0, 0, 0, 0.6f});
     dim->rectTransform()->Stretch();
-    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 40}, {820, 1120}, Theme::kPanelLight, "panel");
+    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 60}, {820, 880}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
     Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 1});
     top->color = Color{1, 1, 1, 1};
@@ -207,7 +208,8 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
 }  // namespace
 
 void BuildBattleHud() {
-    // Damage numbers sit under the band, over the world.
+    // Layers: damage numbers over the world, the band, the main screen (100), the banner, then
+    // the modal layers (guide, end screen, pause menu, settings) over everything.
     Entity* figures = Layer("DamageFigures", 5);
     auto* figureRect = Rect(*figures, "Figures", {0.5f, 0.5f}, {0, 0}, {1080, 1920});
     figureRect->GetComponent<engine::UiRect>()->Stretch();
@@ -216,12 +218,12 @@ void BuildBattleHud() {
     figureRect->AddComponent<amageFigure>();
 
     Entity* hud = Layer("BattleHud", 10);
-    Entity* menuLayer = Layer("PauseMenu", 50);
+    Entity* menuLayer = Layer("PauseMenu", 200);
     auto* pause = menuLayer->AddComponent<PauseMenu>();
     BuildTopBand(*hud, *pause);
 
     // The banner under the band: it takes no pointer, so play goes on beneath it.
-    Entity* bannerLayer = Layer("Banner", 20);
+    Entity* bannerLayer = Layer("Banner", 120);
     bannerLayer->AddComponent<engine::UiGroup>()->blocksPointer = false;
     Label* word = Text(*bannerLayer, "BannerText", kTop, {0, -300}, {900, 170}, "", 130);
     word->shadowColor = Color{0, 0, 0, 0.8f};
@@ -229,13 +231,13 @@ void BuildBattleHud() {
     bannerLayer->AddComponent<LevelBanner>()->text = word;
 
     BuildPauseMenu(*menuLayer, *pause);
-    Entity* settingsLayer = Layer("Settings", 60);
+    Entity* settingsLayer = Layer("Settings", 210);
     pause->settings = BuildSettings(*settingsLayer);
 
     const GameManager* gm = GameManager::instance.get();
     const int level = gm ? gm->GetLevelIndex() : engine::Prefs().GetInt("m_level", 0);
     if (level == 0)
-        if (Entity* wave = hud->FindChild("TopBand/Wave")) BuildGuideOverlay(*Layer("Guide", 40), *wave);
+        if (Entity* wave = hud->FindChild("TopBand/Wave")) BuildGuideOverlay(*Layer("Guide", 180), *wave);
 }
 
 // ------------------------------------------------------------------ end-of-level test scenes
@@ -264,7 +266,7 @@ void BuildEndGameScene(bool win) {
     LevelCoreConfig config;
     config.introSeconds = 0;
     BuildLevelCore(config);
-    Entity* layer = Layer("EndGame", 40);
+    Entity* layer = Layer("EndGame", 190);
     auto* screen = layer->AddComponent<EndGameScreen>();
     screen->endGameCanvas = layer->GetComponent<engine::Canvas>();
     Image* dim = AddImage(*layer, "EndDim", {0.5f, 0.5f}, {0, 0}, {1080, 1920}, Color{0, 0, 0, 0.55f});

@@ -1,4 +1,5 @@
 #include "platform/persistence/preferences_store.h"
+#include "platform/persistence/sqlite_memory.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -119,6 +120,7 @@ int64_t SteadyMs() {
 }
 
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
+    InstallSqliteMemory();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -474,24 +476,55 @@ struct PreferencesStore::Impl {
             BindKey(*q, key);
             return sqlite3_step(*q);
         }
+        const Entry& e = value.entry;
+        return StepValue(key, e.kind, e.intValue, e.floatValue, &e.stringValue);
+    }
+
+    // A set as it stands, straight from the caller's value: nothing is copied unless the
+    // database refuses it and it has to be held.
+    int StepValue(const std::string& key, Kind kind, int i, float f, const std::string* text) {
         Use q(set);
         BindKey(*q, key);
-        const Entry& e = value.entry;
-        sqlite3_bind_int(*q, 2, static_cast<int>(e.kind));
-        switch (e.kind) {
+        sqlite3_bind_int(*q, 2, static_cast<int>(kind));
+        switch (kind) {
             case Kind::Int:
-                sqlite3_bind_int(*q, 3, e.intValue);
+                sqlite3_bind_int(*q, 3, i);
                 break;
             case Kind::Float:
                 // SQLite stores NaN as NULL; GetFloat reads NULL of a float key back as NaN.
-                sqlite3_bind_double(*q, 3, static_cast<double>(e.floatValue));
+                sqlite3_bind_double(*q, 3, static_cast<double>(f));
                 break;
             case Kind::String:
-                sqlite3_bind_text(*q, 3, e.stringValue.data(),
-                                  static_cast<int>(e.stringValue.size()), SQLITE_STATIC);
+                sqlite3_bind_text(*q, 3, text->data(), static_cast<int>(text->size()),
+                                  SQLITE_STATIC);
                 break;
         }
         return sqlite3_step(*q);
+    }
+
+    // Write() with the value still the caller's: the common case (no atomic group open,
+    // nothing held) steps straight from it; every other case goes through Write().
+    void WriteValue(const std::string& key, Kind kind, int i, float f, const std::string* text) {
+        RequireWritable();
+        int rc = SQLITE_OK;
+        if (atomicDepth == 0 && !Backlog()) {
+            rc = StepValue(key, kind, i, f, text);
+            if (rc == SQLITE_DONE) {
+                Wrote(key);
+                return;
+            }
+        }
+        Held h;
+        h.entry.kind = kind;
+        h.entry.intValue = i;
+        h.entry.floatValue = f;
+        if (text) h.entry.stringValue = *text;
+        if (rc != SQLITE_OK) {  // refused just now: held, and said so, as Write() does
+            held.Put(key, std::move(h));
+            Refused(rc, key);
+            return;
+        }
+        Write(key, std::move(h));
     }
 
     static void BindKey(sqlite3_stmt* stmt, const std::string& key) {
@@ -799,24 +832,15 @@ const std::filesystem::path& PreferencesStore::keptAside() const {
 }
 
 void PreferencesStore::SetInt(const std::string& key, int value) {
-    Held h;
-    h.entry.kind = Kind::Int;
-    h.entry.intValue = value;
-    m_Impl->Write(key, std::move(h));
+    m_Impl->WriteValue(key, Kind::Int, value, 0.0f, nullptr);
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
-    Held h;
-    h.entry.kind = Kind::Float;
-    h.entry.floatValue = value;
-    m_Impl->Write(key, std::move(h));
+    m_Impl->WriteValue(key, Kind::Float, 0, value, nullptr);
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
-    Held h;
-    h.entry.kind = Kind::String;
-    h.entry.stringValue = value;
-    m_Impl->Write(key, std::move(h));
+    m_Impl->WriteValue(key, Kind::String, 0, 0.0f, &value);
 }
 
 int PreferencesStore::GetInt(const std::string& key, int def) const {

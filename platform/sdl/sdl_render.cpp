@@ -222,6 +222,36 @@ int SpriteTextures::SpriteTexture(const Sprite& sprite) {
 
 // --- drawing ---
 
+namespace {
+
+constexpr int kBatchedRunLength = 4;
+
+// Rectangles of several runs (each its own colour) as two triangles each, in one call.
+void BatchRects(SDL_Renderer* renderer, const DrawCommand* first, const DrawCommand* end,
+                const std::vector<DrawRect>& rects) {
+    static std::vector<SDL_Vertex> vertices;
+    static std::vector<int> indices;
+    vertices.clear();
+    indices.clear();
+    for (const DrawCommand* c = first; c != end; ++c) {
+        const SDL_Color color{c->r, c->g, c->b, c->a};
+        for (int i = 0; i < c->rectCount; ++i) {
+            const DrawRect& r = rects[static_cast<size_t>(c->firstRect + i)];
+            const int base = static_cast<int>(vertices.size());
+            vertices.push_back(SDL_Vertex{{r.x, r.y}, color, {0, 0}});
+            vertices.push_back(SDL_Vertex{{r.x + r.w, r.y}, color, {0, 0}});
+            vertices.push_back(SDL_Vertex{{r.x + r.w, r.y + r.h}, color, {0, 0}});
+            vertices.push_back(SDL_Vertex{{r.x, r.y + r.h}, color, {0, 0}});
+            const int quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+            indices.insert(indices.end(), quad, quad + 6);
+        }
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
+}  // namespace
+
 void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures) {
     const Color c = list.clearColor();
     auto channel = [](float v) {
@@ -239,7 +269,12 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
     static_assert(sizeof(SDL_Vertex) == sizeof(DrawVertex));
     const SDL_Vertex* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
     bool clipped = false;
+    const DrawCommand* skipUntil = nullptr;
     for (const DrawCommand& cmd : list.commands()) {
+        if (skipUntil) {
+            if (&cmd < skipUntil) continue;
+            skipUntil = nullptr;
+        }
         if (cmd.indexCount <= 0 && cmd.rectCount <= 0) continue;
         if (cmd.clipW > 0) {
             SDL_Rect r{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH};
@@ -268,6 +303,23 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
             continue;
         }
         if (cmd.kind == DrawCommand::Kind::Rects) {
+            // Runs of a few rectangles each (health bars: a frame and a fill, bar after bar)
+            // would cost a renderer call per run; they go out together as one batch of
+            // triangles, in order. Long runs (the rows of a large polygon) stay rectangle fills.
+            const DrawCommand* end = &cmd + 1;
+            const DrawCommand* last = list.commands().data() + list.commands().size();
+            if (cmd.rectCount <= kBatchedRunLength) {
+                while (end != last && end->kind == DrawCommand::Kind::Rects &&
+                       end->rectCount <= kBatchedRunLength && end->blend == cmd.blend &&
+                       end->clipX == cmd.clipX && end->clipY == cmd.clipY &&
+                       end->clipW == cmd.clipW && end->clipH == cmd.clipH)
+                    ++end;
+            }
+            if (end - &cmd >= 2) {
+                BatchRects(renderer, &cmd, end, rects);
+                skipUntil = end;
+                continue;
+            }
             static_assert(sizeof(SDL_FRect) == sizeof(DrawRect));
             SDL_SetRenderDrawColor(renderer, cmd.r, cmd.g, cmd.b, cmd.a);
             SDL_RenderFillRectsF(renderer,

@@ -176,4 +176,39 @@ TEST_F(OffscreenTest, AFullGlyphAtlasStartsAfreshOnTheNextFrame) {
     EXPECT_NE(font->Glyph(0x4E00, 250), nullptr);
 }
 
+// Short runs of rectangles (health bars, one colour after another) reach the renderer as one
+// batch of triangles: every pixel must come out as if each rectangle were filled on its own, in
+// order (later ones over earlier ones where they overlap, no gaps or double edges).
+TEST_F(OffscreenTest, BatchedRectangleRunsCoverTheirPixelsInOrder) {
+    std::string error;
+    constexpr int kSize = 64;
+    auto out = sdl::OffscreenRenderer::Create(kSize, kSize, "", error);
+    if (!out) GTEST_SKIP() << error;
+    struct R {
+        int x, y, w, h;
+        uint32_t rgb;
+    };
+    std::vector<R> rects;
+    for (int i = 0; i < 24; ++i)  // overlapping bars, a frame and a fill each
+        rects.push_back({(i * 7) % 50, (i * 5) % 56, 14, 6, i % 2 ? 0x20c040u : 0x301010u});
+    rects.push_back({0, 0, 1, 1, 0xffffffu});  // a single pixel
+    rects.push_back({63, 63, 1, 1, 0xff00ffu});
+    DrawList list;
+    list.Begin(kSize, kSize, Color{0, 0, 0, 1});
+    for (const R& r : rects)
+        list.Rect(static_cast<float>(r.x), static_cast<float>(kSize - r.y - r.h),
+                  static_cast<float>(r.w), static_cast<float>(r.h),
+                  Color::FromRGBA((r.rgb << 8) | 0xffu));
+    out->Draw(list);
+    std::vector<uint32_t> want(kSize * kSize, 0x000000u);
+    for (const R& r : rects)
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) want[static_cast<size_t>(y * kSize + x)] = r.rgb;
+    int wrong = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            wrong += (out->Pixel(x, y) >> 8) != want[static_cast<size_t>(y * kSize + x)];
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
