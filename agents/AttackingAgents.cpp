@@ -65,8 +65,10 @@ void AttackingAgent::Retarget(Core::Health::Targetable* tower) {
 }
 
 void AttackingAgent::OnTargetTowerDestroyed(Core::Health::DamageableBehaviour* tower) {
-    if (tower && tower == static_cast<Core::Health::DamageableBehaviour*>(m_TargetTower.get()))
+    if (tower && tower == static_cast<Core::Health::DamageableBehaviour*>(m_TargetTower.get())) {
         Retarget(nullptr);
+        attackedTowerRemoved.Raise(this, tower);
+    }
 }
 
 void AttackingAgent::PathUpdate() {

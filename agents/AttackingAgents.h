@@ -6,6 +6,8 @@ namespace TowerDefense::Agents {
 
 // Raised when an attacking or flying agent changes state (the session report listens).
 inline engine::Event<Agent*, Agent::State, Agent::State> attackerStateChanged;
+// Raised when the tower an attacker was attacking is removed (destroyed, or taken away).
+inline engine::Event<Agent*, Core::Health::DamageableBehaviour*> attackedTowerRemoved;
 
 // Meets a blocked path by destroying the tower that blocks it, then walks on. Its attack
 // affector (a child's targetter finds the towers) stays off until it attacks.

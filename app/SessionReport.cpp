@@ -3,7 +3,10 @@
 
 #include "app/Headless.h"
 #include "app/Session.h"
+#include "agents/AttackingAgents.h"
 #include "input/InputController.h"
+#include "towers/Tower.h"
+#include "ui/level/GameUI.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
 #include "platform/persistence/persistence.h"
@@ -76,6 +79,86 @@ private:
     int m_LastPinchFrame = -10;
 };
 
+const char* AgentStateName(TowerDefense::Agents::Agent::State s) {
+    using S = TowerDefense::Agents::Agent::State;
+    switch (s) {
+        case S::OnCompletePath: return "OnCompletePath";
+        case S::OnPartialPath: return "OnPartialPath";
+        case S::Attacking: return "Attacking";
+        case S::PushingThrough: return "PushingThrough";
+        case S::PathComplete: return "PathComplete";
+    }
+    return "?";
+}
+
+// One line per build action of whichever build flow is current, and per attacker state
+// change.
+class BuildReport : public engine::Component {
+public:
+    Report* report = nullptr;
+
+    void OnCreate() override {
+        m_AgentSub = TowerDefense::Agents::attackerStateChanged.Subscribe(
+            [this](TowerDefense::Agents::Agent* agent, TowerDefense::Agents::Agent::State from,
+                   TowerDefense::Agents::Agent::State to) {
+                const std::string name = agent ? agent->entity().name : "agent";
+                report->Emit("agent " + name + " " + AgentStateName(from) + " -> " + AgentStateName(to),
+                             {{"t", engine::Time::time()},
+                              {"event", "agent"},
+                              {"agent", name},
+                              {"from", AgentStateName(from)},
+                              {"to", AgentStateName(to)}});
+            });
+        m_TowerSub = TowerDefense::Agents::attackedTowerRemoved.Subscribe(
+            [this](TowerDefense::Agents::Agent*, Core::Health::DamageableBehaviour* tower) {
+                Removed(tower ? tower->entity().name : "tower",
+                        tower && tower->isDead() ? "destroyed by an attacker" : "taken away while attacked");
+            });
+    }
+    void OnTick() override { Attach(); }
+    void OnLateTick() override { Attach(); }
+
+    void Removed(const std::string& tower, const char* why) {
+        report->Emit("tower " + tower + " removed: " + why,
+                     {{"t", engine::Time::time()}, {"event", "tower"}, {"tower", tower}, {"why", why}});
+    }
+
+    void Attach() {
+        using TowerDefense::UI::GameUI;
+        GameUI* ui = GameUI::instance.get();
+        if (ui == m_Ui.get()) return;
+        m_Ui = ui;
+        m_BuiltSub.Reset();
+        if (!ui) return;
+        m_BuiltSub = ui->towerBuilt.Subscribe(
+            [this](const std::string& action, GameUI::Tower* tower, GameUI::IPlacementArea* area) {
+                if (!tower) return;
+                const auto* lm = TowerDefense::Level::LevelManager::instance.get();
+                const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
+                const int index = area ? area->GetIndex() : -1;
+                report->Emit(action + " " + tower->towerName + " level " +
+                                 std::to_string(tower->currentNewLevel) + " at area " +
+                                 std::to_string(index) + ", gold " + std::to_string(gold),
+                             {{"event", "build"},
+                              {"action", action},
+                              {"tower", tower->towerName},
+                              {"area", index},
+                              {"level", tower->currentNewLevel},
+                              {"gold", gold},
+                              {"t", engine::Time::time()}});
+                // What went from the field with it, and why.
+                if (action == "sell") Removed(tower->towerName, "sold");
+                if (action == "merge") Removed(tower->towerName, "merged (two towers)");
+                if (action == "move") Removed(tower->towerName, "moved to another slot");
+                if (action == "swap") Removed(tower->towerName, "swapped");
+            });
+    }
+
+private:
+    engine::Ref<TowerDefense::UI::GameUI> m_Ui;
+    engine::Subscription m_BuiltSub, m_AgentSub, m_TowerSub;
+};
+
 }  // namespace
 
 void AttachSessionReport(Report& report, engine::Engine& eng) {
@@ -84,6 +167,7 @@ void AttachSessionReport(Report& report, engine::Engine& eng) {
     engine::Entity* e = eng.CreateEntity("GestureReport");
     e->DontDestroyOnLoad();
     e->AddComponent<GestureReport>()->report = &report;
+    e->AddComponent<BuildReport>()->report = &report;
 }
 
 void EmitSessionEnd(Report& report, engine::Engine& eng) {

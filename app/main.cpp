@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
 
         int rc = -1;
 #ifdef MERGETD_HAVE_SDL
-        if (!options.headless && HaveDisplay()) rc = app::RunWindowMode(options);
-        if (rc == -1 && !options.headless && options.screenshotFile.empty())
+        // Scripted gestures are a headless run by nature.
+        const bool headless = options.headless || !options.inputScript.empty();
+        if (!headless && HaveDisplay()) rc = app::RunWindowMode(options);
+        if (rc == -1 && !headless && options.screenshotFile.empty())
             std::cerr << "mergetd: no display available, running headless\n";
 #endif
         // A picture needs a window: running headless instead would write nothing and look

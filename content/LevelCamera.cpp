@@ -6,6 +6,7 @@
 #include "input/CameraRig.h"
 #include "input/InputController.h"
 #include "input/InputScheme.h"
+#include "input/TowerDefenseInput.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 
@@ -27,17 +28,7 @@ engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {
     // One notch of the wheel arrives as a tenth: three units of zoom each.
     controller->mouseWheelSensitivity = 30;
 
-    const glm::vec2 centre = (mapMin + mapMax) * 0.5f;
-    const glm::vec2 size = mapMax - mapMin;
-    // Furthest zoom shows the whole width of the map across the narrow side of the screen.
-    const float halfWidthTan = std::tan(glm::radians(kFieldOfView) * 0.5f) * kAspect;
-    const float furthest = std::max(30.0f, size.x * 0.5f / halfWidthTan * 1.1f);
-
     engine::Entity* e = eng.CreateEntity("GameCamera");
-    const float pitch = glm::radians(kFarPitch);
-    const glm::vec3 look(centre.x, 0, centre.y);
-    e->transform().SetPosition(look + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * furthest);
-    e->transform().LookAt(look);
     auto* camera = e->AddComponent<engine::Camera>();
     camera->fieldOfView = kFieldOfView;
     camera->farClipPlane = 2000.0f;
@@ -51,22 +42,37 @@ engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {
     auto* rig = e->AddComponent<Core::Camera::CameraRig>();
     rig->lookDampFactor = 0.12f;
     rig->movementDampFactor = 0.15f;
+    rig->zoomedCamAngle = &zoomed->transform();
+    auto* initial = e->AddComponent<Core::Camera::CameraInitialState>();
+    initial->startZoomMode = Core::Camera::CameraInitialState::StartZoomMode::FurthestZoom;
+    initial->initialLookAt = &eng.CreateEntity("InitialLookAt")->transform();
+    FitLevelCamera(*e, mapMin, mapMax);
+
+    // Touch first: it is the default scheme, and the switcher takes them in this order.
+    e->AddComponent<TowerDefense::Input::TowerDefenseTouchInput>()->cameraRig = rig;
+    e->AddComponent<TowerDefense::Input::TowerDefenseKeyboardMouseInput>()->cameraRig = rig;
+    e->AddComponent<TowerDefense::Input::TowerDefenseInputSchemeSwitcher>();
+    return e;
+}
+
+void FitLevelCamera(engine::Entity& e, glm::vec2 mapMin, glm::vec2 mapMax) {
+    auto* rig = e.GetComponent<Core::Camera::CameraRig>();
+    auto* initial = e.GetComponent<Core::Camera::CameraInitialState>();
+    if (!rig || !initial) return;
+    const glm::vec2 centre = (mapMin + mapMax) * 0.5f;
+    const glm::vec2 size = mapMax - mapMin;
+    // Furthest zoom shows the whole width of the map across the narrow side of the screen.
+    const float halfWidthTan = std::tan(glm::radians(kFieldOfView) * 0.5f) * kAspect;
+    const float furthest = std::max(30.0f, size.x * 0.5f / halfWidthTan * 1.05f);
+    const float pitch = glm::radians(kFarPitch);
+    const glm::vec3 look(centre.x, 0, centre.y);
+    e.transform().SetPosition(look + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * furthest);
+    e.transform().LookAt(look);
     rig->furthestZoom = furthest;
     rig->nearestZoom = furthest * 0.35f;
     rig->maxZoom = furthest * 1.5f;
-    rig->zoomedCamAngle = &zoomed->transform();
     rig->mapSize = {mapMin.x, mapMin.y, size.x, size.y};
-    auto* initial = e->AddComponent<Core::Camera::CameraInitialState>();
-    initial->startZoomMode = Core::Camera::CameraInitialState::StartZoomMode::FurthestZoom;
-    engine::Entity* lookAt = eng.CreateEntity("InitialLookAt");
-    lookAt->transform().SetPosition(look);
-    initial->initialLookAt = &lookAt->transform();
-
-    // Touch first: it is the default scheme, and the switcher takes them in this order.
-    e->AddComponent<Core::Input::TouchInput>()->cameraRig = rig;
-    e->AddComponent<Core::Input::KeyboardMouseInput>()->cameraRig = rig;
-    e->AddComponent<Core::Input::InputSchemeSwitcher>();
-    return e;
+    if (engine::Transform* at = initial->initialLookAt.get()) at->SetPosition(look);
 }
 
 }  // namespace content

@@ -11,5 +11,8 @@ namespace content {
 // schemes find it when they switch on. `mapMin` / `mapMax` are the x, z corners of the
 // region the view must stay within.
 engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax);
+// Places the camera and sets the rig's zoom range for a map of these corners (again when
+// more of the level, such as its placement areas, is known).
+void FitLevelCamera(engine::Entity& camera, glm::vec2 mapMin, glm::vec2 mapMax);
 
 }  // namespace content

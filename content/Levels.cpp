@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agents/Agent.h"
+#include "agents/AttackingAgents.h"
 #include "agents/AgentConfiguration.h"
 #include "agents/AreaMeshCreator.h"
 #include "agents/HomeBaseAttacker.h"
@@ -24,6 +25,9 @@
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "content/MainScreen.h"
+#include "towers/Affectors.h"
+#include "towers/Launchers.h"
+#include "towers/Targetter.h"
 #include "ui/level/GameUI.h"
 
 namespace content {
@@ -58,7 +62,11 @@ struct CrowdSteering {
     engine::ObstacleAvoidanceType avoidance;
 };
 
+// What an agent does when its road is blocked.
+enum class AgentRole { Walks, Flies, Attacks };
+
 struct AgentKind {
+    AgentRole role;
     const char* name;
     const char* description;
     AgentLook look;
@@ -68,20 +76,25 @@ struct AgentKind {
 };
 
 const AgentKind kAgentKinds[] = {
-    {"Walker",
+    {AgentRole::Walks,
+     "Walker",
      "步兵：成群沿路前进",
      {engine::ShapePrimitive::Cylinder, 0xd64541ff, {0.8f, 1.6f, 0.8f}},
      0.4f,
      24,
      {8.0f, 15.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
-    {"Runner",
-     "疾行者：体小而快",
+    // It flies over a tower that blocks the road.
+    {AgentRole::Flies,
+     "Runner",
+     "疾行者：体小而快，能越过挡路的塔",
      {engine::ShapePrimitive::Sphere, 0xf39c33ff, {0.7f, 0.7f, 0.7f}},
      0.35f,
      12,
      {12.0f, 30.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
-    {"Brute",
-     "巨兽首领：血厚而慢",
+    // It breaks the tower that blocks the road.
+    {AgentRole::Attacks,
+     "Brute",
+     "巨兽首领：血厚而慢，会摧毁挡路的塔",
      {engine::ShapePrimitive::Box, 0x8e44adff, {1.6f, 2.2f, 1.6f}},
      0.7f,
      4,
@@ -112,6 +125,28 @@ std::unique_ptr<Catalogue>& TheCatalogue() {
     return catalogue;
 }
 
+// An attacking agent's eyes and gun: a child that its blocked path can send ahead to find
+// the tower in the way, and that shoots it once the agent is close.
+void AddTowerAttack(engine::Entity& e, TowerDefense::Agents::Agent& agent) {
+    engine::Entity* eyes = e.CreateChild("TowerAttack");
+    eyes->layer = Layers::kAgentRanges;
+    eyes->transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+    auto* range = eyes->AddComponent<engine::SphereCollider>();
+    range->isTrigger = true;
+    range->radius = 4.0f;
+    auto* targetter = eyes->AddComponent<TowerDefense::Targetting::Targetter>();
+    targetter->attachedCollider = range;
+    targetter->searchRate = 0.25f;
+    auto* attack = eyes->AddComponent<TowerDefense::Affectors::AttackAffector>();
+    attack->towerTargetter = targetter;
+    attack->fireRate = 1.0f;
+    attack->epicenter = &eyes->transform();
+    attack->projectilePoints.emplace_back(&eyes->transform());
+    attack->projectile = Shots().agentShot;
+    eyes->AddComponent<TowerDefense::Towers::Projectiles::HomingLauncher>();
+    agent.attackAffector = attack;
+}
+
 std::unique_ptr<Catalogue> BuildCatalogue() {
     auto cat = std::make_unique<Catalogue>();
     for (const AgentKind& kind : kAgentKinds) {
@@ -119,7 +154,18 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             e.layer = kAgentLayer;
             // The agent first: its creation disables the navigation agent before that one
             // would join the crowd.
-            e.AddComponent<TowerDefense::Agents::WalkingAgent>();
+            TowerDefense::Agents::Agent* agent = nullptr;
+            switch (kind.role) {
+                case AgentRole::Walks:
+                    agent = e.AddComponent<TowerDefense::Agents::WalkingAgent>();
+                    break;
+                case AgentRole::Flies:
+                    agent = e.AddComponent<TowerDefense::Agents::FlyingAgent>();
+                    break;
+                case AgentRole::Attacks:
+                    agent = e.AddComponent<TowerDefense::Agents::AttackingAgent>();
+                    break;
+            }
             auto* nav = e.AddComponent<engine::NavMeshAgent>();
             nav->radius = kind.radius;
             nav->height = 2.0f;
@@ -136,8 +182,8 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             body->center = {0.0f, kind.radius, 0.0f};
             // Shots hurt it through its body, and aim at the middle of it.
             e.AddComponent<Core::Health::DamageCollider>();
-            auto* agent = e.GetComponent<TowerDefense::Agents::WalkingAgent>();
             agent->configuration.alignment = &AgentSide();
+            if (kind.role == AgentRole::Attacks) AddTowerAttack(e, *agent);
             engine::Entity* aim = e.CreateChild("Aim");
             aim->transform().SetLocalPosition({0.0f, kind.radius, 0.0f});
             agent->targetTransform = &aim->transform();
@@ -320,7 +366,17 @@ void BuildLevel(const Layout& layout) {
     }
     // The build flow lives on the camera entity: its pointer rays are that camera's.
     engine::Entity* gameCamera = BuildLevelCamera(mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
-    BuildPlacement(*gameCamera, layout.placement)->m_LoadScene = loader;
+    TowerDefense::UI::GameUI* buildFlow = BuildPlacement(*gameCamera, layout.placement);
+    buildFlow->m_LoadScene = loader;
+    // The bench and the sell zone lie beside the road: the view takes them in too.
+    if (engine::Entity* areas = buildFlow->PlacementAreas.get()) {
+        for (int i = 0; i < areas->transform().childCount(); ++i) {
+            const glm::vec3 p = areas->transform().GetChild(i)->position();
+            mapMin = glm::min(mapMin, glm::vec2(p.x, p.z) - glm::vec2(3.0f));
+            mapMax = glm::max(mapMax, glm::vec2(p.x, p.z) + glm::vec2(3.0f));
+        }
+        FitLevelCamera(*gameCamera, mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
+    }
 
     LevelCoreConfig config;
     config.introSeconds = 2.0f;
@@ -357,8 +413,9 @@ void BuildLevel(const Layout& layout) {
 }  // namespace
 
 void RegisterLevelScenes(engine::Engine& engine) {
-    TheCatalogue() = BuildCatalogue();
+    // Weapons first: the attacking agents carry the agents' shot.
     RegisterWeapons();
+    TheCatalogue() = BuildCatalogue();
     RegisterTowers();
     engine.RegisterScene("SampleScene", [](engine::Scene&) {
         engine::Entity* e = engine::Engine::instance().CreateEntity("LoadingScreen");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "content/BuyControl.h"
 #include "content/Presentation.h"
 #include "platform/ads/rewarded_video.h"
 #include "platform/ui/sprite.h"
@@ -146,6 +147,7 @@ void BuildConsole(ButtonBindings& bindings, Entity& root, MainUI& main) {
     Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", c, {250, 0}, {420, 170}, "", 40,
                              Call(console, &Console::purchaseTower), Color{1, 0.75f, 0.25f, 1});
     Text(*buy, "BuyCaption", c, {0, 30}, {400, 60}, "购买防御塔", 44);
+    AddBuyDrag(*buy);
     AddImage(*buy, "PriceIcon", c, {-50, -38}, {48, 48}, kWhite, "coin");
     console->m_PurchaseTowerCost =
         Text(*buy, "Price", c, {30, -38}, {140, 50}, "4", 38, Color{0.2f, 0.1f, 0, 1});

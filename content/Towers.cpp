@@ -13,6 +13,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/effects.h"
 #include "towers/Affectors.h"
+#include "health/DamageZone.h"
 #include "towers/Launchers.h"
 #include "towers/PlacementArea.h"
 #include "towers/RandomAudioSource.h"
@@ -286,6 +287,8 @@ void AddTowerTemplate(TowerCatalogue& cat, const TowerKind& kind) {
         auto* body = e.AddComponent<engine::BoxCollider>();
         body->size = {2.6f, 2.4f, 2.6f};
         body->center = {0, 1.2f, 0};
+        // Attacking agents' shots hurt it through its body.
+        e.AddComponent<Core::Health::DamageCollider>();
         // Standing on a road, it cuts the road: walkers must go round or break it.
         auto* obstacle = e.AddComponent<engine::NavMeshObstacle>();
         obstacle->size = {2.6f, 2.4f, 2.6f};

@@ -37,7 +37,11 @@ namespace Launch = TowerDefense::Towers::Projectiles;
 
 struct Sides {
     Core::Health::SimpleAlignment towers, agents;
-    Sides() { towers.opponents = {&agents}; }
+    // Towers harm agents, and attacking agents harm towers.
+    Sides() {
+        towers.opponents = {&agents};
+        agents.opponents = {&towers};
+    }
 };
 Sides& TheSides() {
     static Sides sides;
@@ -152,6 +156,16 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
         splash->damageAmount = 1.0f;
         splash->mask = engine::LayerMaskOf(Layers::kAgents);
         splash->alignment = &TheSides().towers;
+        BackToPoolOnContact(e);
+    });
+    s.agentShot = Add(*cat, "AgentShot", [hit](Entity& e) {
+        FlyingShot(e, hit, 0xe74c3cff, 0.3f, false, 16);
+        e.layer = Layers::kAgentShots;
+        auto* d = e.GetComponent<Health::Damager>();
+        d->alignment = &TheSides().agents;
+        d->damage = 6;
+        auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
+        p->startSpeed = 12;
         BackToPoolOnContact(e);
     });
     s.hitscan = Add(*cat, "HitscanShot", [hit](Entity& e) { HitscanShot(e, hit, 0xf5b041ff, 16); });
@@ -390,7 +404,13 @@ void SetUpLevelLayers() {
     for (int layer = 0; layer < 32; ++layer) {
         Physics::IgnoreLayerCollision(Layers::kPlacement, layer);
         Physics::IgnoreLayerCollision(Layers::kGhost, layer);
-        if (layer != Layers::kAgents) Physics::IgnoreLayerCollision(Layers::kTowers, layer);
+        if (layer != Layers::kAgents && layer != Layers::kAgentRanges &&
+            layer != Layers::kAgentShots)
+            Physics::IgnoreLayerCollision(Layers::kTowers, layer);
+        // Attacking agents look for towers and shoot at towers (and the ground) only.
+        if (layer != Layers::kTowers) Physics::IgnoreLayerCollision(Layers::kAgentRanges, layer);
+        if (layer != Layers::kTowers && layer != Layers::kEnvironment)
+            Physics::IgnoreLayerCollision(Layers::kAgentShots, layer);
     }
 }
 

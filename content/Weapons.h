@@ -19,6 +19,8 @@ constexpr int kEnvironment = 12;
 constexpr int kTowers = 13;     // tower bodies: agents see them, shots pass them
 constexpr int kPlacement = 14;  // placement areas: for pointer rays only
 constexpr int kGhost = 15;      // the placement ghost: for pointer rays only
+constexpr int kAgentRanges = 16;  // attacking agents' range volumes: they see towers only
+constexpr int kAgentShots = 17;   // attacking agents' shots: they hit towers and the ground
 }  // namespace Layers
 
 // The two sides: towers harm agents.
@@ -35,6 +37,8 @@ struct ShotTemplates {
     const engine::Template* slowing = nullptr;    // homing, slows what it hits
     const engine::Template* poisoning = nullptr;  // hitscan, poisons what it hits
     const engine::Template* hitEffect = nullptr;
+    // An attacking agent's shot: the agents' side, its own damage, homing on a tower.
+    const engine::Template* agentShot = nullptr;
 };
 // Built once per engine (RegisterWeapons); empty before.
 const ShotTemplates& Shots();

@@ -88,3 +88,48 @@ TEST(ProfileCommandLine, AnUnreadableSaveIsReportedByPrintAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged store never locks the player out: each start, the reset included, keeps it aside
+// under a dated name and plays on with a fresh one.
+TEST(ProfileCommandLine, ADamagedStoreIsKeptAsideAndPlayAndResetGoOn) {
+    struct Case {
+        const char* name;
+        const char* args;
+    };
+    for (const Case& c : {Case{"a run", "--headless --seconds 3"},
+                          Case{"a reset", "--reset-profile --headless --seconds 1"}}) {
+        SCOPED_TRACE(c.name);
+        mergetd::test::TempDir dir;
+        const auto store = dir.path() / "prefs.sqlite";
+        {
+            FILE* f = std::fopen(store.c_str(), "wb");
+            for (int i = 0; i < 3000; ++i) std::fputc((i * 7919) & 0xff, f);
+            std::fclose(f);
+        }
+        const Result r = RunGame(std::string(c.args) + " --data-dir " + dir.path().string());
+        EXPECT_EQ(r.status, 0) << r.output;
+        int warnings = 0;
+        for (size_t at = r.output.find("was damaged"); at != std::string::npos;
+             at = r.output.find("was damaged", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, 1) << r.output;
+        int kept = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            kept += e.path().filename().string().rfind("prefs.sqlite.damaged-", 0) == 0;
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(Profile(dir.path().string())["preferences"]["m_GoldCoin"].is_number(), true);
+    }
+}
+
+TEST(ProfileCommandLine, PrintingCreatesNothingWhereThereIsNoProfile) {
+    mergetd::test::TempDir dir;
+    const auto absent = dir.path() / "no" / "profile";
+    const nlohmann::json profile = Profile(absent.string());
+    EXPECT_TRUE(profile["preferences"].empty());
+    EXPECT_TRUE(profile["save"].is_null());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+}  // namespace

@@ -142,7 +142,7 @@ TEST(Session, InputScriptsDriveTheGesturePathAndBadLinesAreNamed) {
     EXPECT_NE(bad.output.find("script.txt:2: a gesture starts with its time in seconds"),
               std::string::npos)
         << bad.output;
-    Write(script, "1.0 tap nowhere:3\n");
+    Write(script, "5.0 tap nowhere:3\n");
     const Result unknown = Shell(Game("--input-script " + script.string() + " --data-dir " +
                                     (dir.path() / "p").string()));
     EXPECT_EQ(unknown.status, 2);

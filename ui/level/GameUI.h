@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "foundations/Singleton.h"
+#include "input/PointerInfo.h"
 #include "level/LoadScene.h"
 #include "platform/core/time_control.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "towers/PlacementArea.h"
 #include "towers/Tower.h"
@@ -19,6 +22,15 @@ class LevelManager;
 namespace TowerDefense::UI {
 
 class TowerLevelU;
+
+// A pointer as the build flow sees it: its camera ray, what that ray hit of the placement
+// areas (filled by PlacementAreaRaycast) and whether it is over an interface widget.
+struct UIPointer {
+    const Core::Input::PointerInfo* pointer = nullptr;
+    engine::Ray ray;
+    std::optional<engine::RaycastHit> raycast;
+    bool overUI = false;
+};
 
 // The level scene's build flow: the one place where towers are bought, picked up, moved
 // between slots, swapped, merged and sold, and where idle bench towers merge by themselves
@@ -121,6 +133,28 @@ public:
     // Ends the first level's guide step 5 and starts the first wave (2 s after the first move).
     void OpenGuideList5();
 
+    // --- the pointer half (ui/level/GameUIPointer.cpp): pointers to areas and towers ---
+    UIPointer WrapPointer(const Core::Input::PointerInfo& pointer) const;
+    bool IsOverUI(const Core::Input::PointerInfo* pointerInfo) const;
+    void PlacementAreaRaycast(UIPointer& pointer) const;
+    void TryMoveGhost(const Core::Input::PointerInfo& pointer, bool hideWhenInvalid);
+    void MoveGhost(UIPointer& pointer, bool hideWhenInvalid);
+    void MoveGhostWithRaycastHit(const engine::RaycastHit& hit);
+    void MoveGhostOntoWorld(const engine::Ray& ray, bool hideWhenInvalid);
+    void MoveGhostToCenter();
+    glm::vec3 GetGhostPosition() const;
+    bool IsPointerOverGhost(const Core::Input::PointerInfo& pointer);
+    // Picks up the tower under the pointer (on press); false when there is none to take.
+    bool TrySelectMoveTower(const Core::Input::PointerInfo& info);
+    void TrySelectTower(const Core::Input::PointerInfo& info);
+    // Drops the carried tower (on release): moves, merges, swaps, sells or puts it back.
+    void TryPutDownTower(const Core::Input::PointerInfo& info);
+    // The ghost of a build state bought where it stands, for the price of a purchase, at
+    // city level - 1; null (nothing charged) when it cannot stand there or is not affordable.
+    Tower* BuyTower();
+    // The tower standing on an area, or null.
+    Tower* TowerOn(const IPlacementArea* area) const;
+
     // --- selection ---
     void SelectTower(Tower* tower);
     void DeselectTower();
@@ -157,6 +191,8 @@ public:
     void OnDestroy() override;
 
 private:
+    Tower* TowerUnder(const UIPointer& pointer) const;
+    engine::Camera* PointerCamera() const;
     void ListenToPurse();
     void OnCurrencyChanged();
     void OnTowerDied(Core::Health::DamageableBehaviour* tower);
