@@ -190,13 +190,13 @@ int RunWindow(const Options& options) {
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
 
     const int frameLimit = !screenshot && options.frames ? *options.frames : -1;
-    const double secondLimit = options.seconds.value_or(-1);
+    const double secondLimit = options.seconds.value_or(-1);  // real seconds: a paused game still ends
     while (!backend->quitRequested() && !engine::Application::quitRequested()) {
         backend->targetFrameRate = engine::Application::targetFrameRate;
         eng.RunFrame();
         if (screenshot && backend->screenshotTaken()) break;
         if (frameLimit >= 0 && eng.shownFrameCount() >= frameLimit) break;
-        if (secondLimit >= 0 && eng.time() >= secondLimit) break;
+        if (secondLimit >= 0 && eng.unscaledTime() >= secondLimit) break;
         if (replaySteps && replaySteps->done()) break;
     }
     EmitSessionEnd(report, eng);
