@@ -7,6 +7,7 @@
 
 #include "app/Replay.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "content/Overlay.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
@@ -71,6 +72,9 @@ int RunReplayHeadless(const Options& options) {
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
+    // As the window that recorded it: the same video provider and the tutorial it met.
+    content::InstallRewardedVideo(eng, options.ads);
+    content::EnableGuide(true);
     content::CreateDebugOverlay();
     AttachSessionReport(report, eng);
     eng.LoadScene(content::FirstScene(eng));

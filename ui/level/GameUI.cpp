@@ -119,9 +119,10 @@ void GameUI::ScanPlacementAreas() {
 void GameUI::SetState(State newState) {
     if (newState == m_State) return;
     const State oldState = m_State;
-    if (oldState == State::Paused || oldState == State::GameOver) m_Pause.Reset();
+    // Refused before anything changes: an unknown state must not let go of the pause.
     if (static_cast<int>(newState) < 0 || static_cast<int>(newState) > 5)
         throw Core::Utilities::ArgumentOutOfRangeException("newState");
+    if (oldState == State::Paused || oldState == State::GameOver) m_Pause.Reset();
     if (newState == State::Paused || newState == State::GameOver) {
         if (oldState == State::Building) CancelGhostPlacement(false);
         if (engine::Engine::exists()) m_Pause = engine::Engine::instance().HoldPause();

@@ -32,8 +32,21 @@ void PauseMenu::OnBeforeFirstTick() {
     bind(4, levelSelectConfirmButton.get(), &PauseMenu::ConfirmLevelSelect);
     bind(5, restartConfirmButton.get(), &PauseMenu::ConfirmRestart);
     bind(6, settingsButton.get(), &PauseMenu::OpenSettings);
-    ShowButton(levelSelectButton.get(),
-               engine::Engine::instance().HasScene(levelSelectScene));
+    ShowButton(levelSelectButton.get(), engine::Engine::instance().HasScene(levelSelectScene));
+    if (GameUI* ui = GameUI::instance.get()) {
+        m_GameUIStateSub = ui->stateChanged.Subscribe(this, &PauseMenu::OnGameUIStateChanged);
+        if (ui->state() == GameUI::State::Paused && !isOpen()) OpenPauseMenu();
+    }
+}
+
+void PauseMenu::OnGameUIStateChanged(GameUI::State, GameUI::State current) {
+    const bool paused = current == GameUI::State::Paused;
+    if (paused == isOpen()) return;
+    m_MenuChangedThisFrame = true;
+    if (paused)
+        OpenPauseMenu();
+    else
+        ClosePauseMenu();
 }
 
 void PauseMenu::OnDestroy() {
@@ -43,6 +56,11 @@ void PauseMenu::OnDestroy() {
 
 void PauseMenu::Pause() {
     if (isOpen()) return;
+    if (GameUI* ui = GameUI::instance.get()) {
+        // Building or carrying is cancelled by the state change; a finished game stays so.
+        if (ui->state() != GameUI::State::GameOver) ui->Pause();
+        return;
+    }
     m_Pause = engine::Engine::instance().HoldPause();
     m_MenuChangedThisFrame = true;
     OpenPauseMenu();
@@ -50,6 +68,10 @@ void PauseMenu::Pause() {
 
 void PauseMenu::Unpause() {
     if (!isOpen()) return;
+    if (GameUI* ui = GameUI::instance.get(); ui && ui->state() == GameUI::State::Paused) {
+        ui->Unpause();
+        return;
+    }
     m_MenuChangedThisFrame = true;
     ClosePauseMenu();
     m_Pause.Reset();
@@ -68,7 +90,8 @@ void PauseMenu::OpenPauseMenu() {
         if (engine::Label* d = descriptionText.get()) d->text = item->description;
     } else if (gm) {
         // This game's levels are numbers of one endless road: the number is the title.
-        if (engine::Label* t = titleText.get()) t->text = "第 " + std::to_string(gm->GetLevelIndex() + 1) + " 关";
+        if (engine::Label* t = titleText.get())
+            t->text = "第 " + std::to_string(gm->GetLevelIndex() + 1) + " 关";
         if (engine::Label* d = descriptionText.get()) d->text = "游戏已暂停";
     }
     m_State = State::Open;
@@ -87,7 +110,8 @@ void PauseMenu::ClosePauseMenu() {
 void PauseMenu::LevelSelectPressed() {
     const bool first = m_State == State::Open;
     SetInteractable(restartButton.get(), !first);
-    if (engine::Image* p = topPanel.get()) p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
+    if (engine::Image* p = topPanel.get())
+        p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
     ShowButton(levelSelectConfirmButton.get(), first);
     m_State = first ? State::LevelSelectPressed : State::Open;
 }
@@ -95,7 +119,8 @@ void PauseMenu::LevelSelectPressed() {
 void PauseMenu::RestartPressed() {
     const bool first = m_State == State::Open;
     SetInteractable(levelSelectButton.get(), !first);
-    if (engine::Image* p = topPanel.get()) p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
+    if (engine::Image* p = topPanel.get())
+        p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
     ShowButton(restartConfirmButton.get(), first);
     m_State = first ? State::RestartPressed : State::Open;
 }
@@ -126,11 +151,22 @@ void PauseMenu::OnTick() {
     if (!GetKeyDown(engine::Key::Escape) && !GetKeyDown(engine::Key::P)) return;
     // An open settings panel takes Escape first.
     if (setUi* s = settings.get(); s && (s->isOpen() || s->closedThisFrame())) return;
+    if (GameUI::instanceExists()) {
+        // In a level, Escape in play is the build flow's (it pauses when nothing is under way).
+        if (isOpen()) m_CloseRequested = true;
+        return;
+    }
     if (isOpen())
         Unpause();
     else
         Pause();
     m_MenuChangedThisFrame = false;
+}
+
+void PauseMenu::OnLateTick() {
+    if (!m_CloseRequested) return;
+    m_CloseRequested = false;
+    Unpause();
 }
 
 }  // namespace TowerDefense::UI

@@ -3,14 +3,18 @@
 
 #include "platform/core/engine.h"
 #include "platform/ui/widgets.h"
+#include "ui/level/GameUI.h"
 
 namespace TowerDefense::UI {
 
 class setUi;
 
-// The pause panel: opened with Escape (or P) and the HUD's pause control, it holds a pause
-// token while open. Leaving for the level selection and restarting each take two presses; the
-// second press of the same button withdraws the first.
+// The pause panel. In a level it follows the build flow's state: it shows while GameUI is
+// Paused (GameUI holds the pause), and its buttons and Escape pause and unpause through
+// GameUI, so there is one pause however it was asked for. Without a GameUI (a test scene) it
+// opens with Escape (or P) and its pause control and holds a pause token of its own. Leaving for
+// the level selection and restarting each take two presses; the second press of the same button
+// withdraws the first.
 class PauseMenu : public engine::Component {
 public:
     enum class State { Open = 0, LevelSelectPressed = 1, RestartPressed = 2, Closed = 3 };
@@ -32,6 +36,7 @@ public:
     void OnCreate() override;
     void OnBeforeFirstTick() override;
     void OnTick() override;
+    void OnLateTick() override;
     void OnDestroy() override;
 
     void Pause();
@@ -41,7 +46,7 @@ public:
     void OpenPauseMenu();
     void ClosePauseMenu();
     void SetPauseMenuCanvas(bool enable);
-    bool isOpen() const { return m_Pause.held(); }
+    bool isOpen() const { return m_State != State::Closed; }
 
     // The confirm buttons.
     void ConfirmLevelSelect();
@@ -49,8 +54,13 @@ public:
     void OpenSettings();
 
 private:
-    engine::PauseToken m_Pause;
+    void OnGameUIStateChanged(GameUI::State previous, GameUI::State current);
+    engine::PauseToken m_Pause;  // only without a GameUI
     engine::Subscription m_Subs[8];
+    engine::Subscription m_GameUIStateSub;
+    // Escape closes at the end of the frame, after every tick has read this frame's keys, so
+    // the same press cannot also pause the game again.
+    bool m_CloseRequested = false;
 };
 
 }  // namespace TowerDefense::UI
