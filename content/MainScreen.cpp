@@ -5,11 +5,11 @@
 
 #include "content/BuyControl.h"
 #include "content/Presentation.h"
+#include "level/LevelManager.h"
 #include "platform/ads/rewarded_video.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
-#include "level/LevelManager.h"
 #include "progression/GameManager.h"
 #include "ui/level/GameUI.h"
 #include "ui/meta/Example.h"
@@ -49,8 +49,7 @@ engine::Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, g
 // A button with a caption; the action runs on a click.
 Entity* MakeButton(ButtonBindings& bindings, Entity& parent, const std::string& name,
                    glm::vec2 anchor, glm::vec2 at, glm::vec2 size, const std::string& caption,
-                   float fontSize, std::function<void()> action,
-                   Color color = Color{1, 1, 1, 1}) {
+                   float fontSize, std::function<void()> action, Color color = Color{1, 1, 1, 1}) {
     auto* image = AddImage(parent, name, anchor, at, size, color, "button");
     Text(image->entity(), "Caption", {0.5f, 0.5f}, {0, 0}, size, caption, fontSize);
     auto* button = image->entity().AddComponent<engine::Button>();
@@ -91,13 +90,13 @@ void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {
         AddImage(*e, "Disc", {0.5f, 0.5f}, {0, 0}, {76, 76}, kWhite, "pathLevel");
         item->m_Use = use;
         item->m_Level = Text(*e, "Level", {0.5f, 0.5f}, {0, 0}, {80, 44}, "", 32);
-        Entity* boss = &AddImage(*e, "Boss", {0.5f, 0.5f}, {26, 26}, {36, 36}, kWhite, "boss")
-                            ->entity();
+        Entity* boss =
+            &AddImage(*e, "Boss", {0.5f, 0.5f}, {26, 26}, {36, 36}, kWhite, "boss")->entity();
         boss->SetActive(false);
         item->m_boss = boss;
-        Entity* tips = MakeButton(bindings, *e, "BossTips", {0.5f, 0.5f}, {0, -70}, {110, 44},
-                                  "挑战首领", 20, Call(item, &MainUiItem::Boss),
-                                  Color{0.85f, 0.3f, 0.9f, 1});
+        Entity* tips =
+            MakeButton(bindings, *e, "BossTips", {0.5f, 0.5f}, {0, -70}, {110, 44}, "挑战首领", 20,
+                       Call(item, &MainUiItem::Boss), Color{0.85f, 0.3f, 0.9f, 1});
         tips->SetActive(false);
         item->m_bossTips = tips;
         main.m_MainUiItemList.emplace_back(item);
@@ -124,8 +123,8 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
         AddImage(*panel, std::string("BoostIcon") + r.icon, {0.5f, 0.5f}, {-160, y}, {60, 60},
                  kWhite, r.icon);
         Text(*panel, "BoostCaption", {0.5f, 0.5f}, {-55, y + 20}, {150, 40}, r.caption, 30);
-        main.*r.label = Ref<engine::Label>(
-            Text(*panel, "BoostTime", {0.5f, 0.5f}, {-55, y - 22}, {150, 40}, "00:00:00", 28, kGold));
+        main.*r.label = Ref<engine::Label>(Text(*panel, "BoostTime", {0.5f, 0.5f}, {-55, y - 22},
+                                                {150, 40}, "00:00:00", 28, kGold));
         MakeButton(bindings, *panel, "BoostButton", {0.5f, 0.5f}, {110, y}, {150, 80},
                    std::string("看视频\n+") + r.grant, 24, Call(&main, r.action),
                    Color{0.3f, 0.8f, 0.45f, 1});
@@ -179,9 +178,8 @@ OffLineRewarUi* BuildOffline(ButtonBindings& bindings, Entity& root) {
     offline->m_Gold = Text(*panel, "Gold", {0.5f, 0.5f}, {60, 20}, {360, 100}, "0", 72, kGold);
     MakeButton(bindings, *panel, "Take", {0.5f, 0.5f}, {-190, -200}, {320, 120}, "领取", 44,
                Call(offline, &OffLineRewarUi::CloseUi));
-    MakeButton(bindings, *panel, "Reward2B", {0.5f, 0.5f}, {190, -200}, {320, 120},
-               "看视频领三倍", 38, Call(offline, &OffLineRewarUi::Reward2B),
-               Color{0.3f, 0.8f, 0.45f, 1});
+    MakeButton(bindings, *panel, "Reward2B", {0.5f, 0.5f}, {190, -200}, {320, 120}, "看视频领三倍",
+               38, Call(offline, &OffLineRewarUi::Reward2B), Color{0.3f, 0.8f, 0.45f, 1});
     dialog->SetActive(false);
     return offline;
 }
@@ -190,7 +188,8 @@ void BuildRewardPopup(ButtonBindings& bindings, Entity& root) {
     Entity* panel = nullptr;
     Entity* dialog = Dialog(root, "RewardUI", {860, 980}, panel);
     auto* popup = dialog->AddComponent<RewardUI>();
-    popup->m_Title = Text(*panel, "Title", {0.5f, 0.5f}, {0, 400}, {800, 90}, "关卡奖励", 60, kGold);
+    popup->m_Title =
+        Text(*panel, "Title", {0.5f, 0.5f}, {0, 400}, {800, 90}, "关卡奖励", 60, kGold);
     for (int i = 0; i < 8; ++i)
         popup->m_Lines.emplace_back(Text(*panel, "Line" + std::to_string(i), {0.5f, 0.5f},
                                          {0, 290 - i * 72.0f}, {780, 64}, "", 40));
@@ -243,8 +242,8 @@ void BuildGuide(ButtonBindings& bindings, Entity& root) {
     holder->GetComponent<engine::UiRect>()->Stretch();
     auto* g = holder->AddComponent<guide>();
     for (int k = 0; k < 13; ++k) {
-        Entity* step = Panel(*holder, "GuideStep" + std::to_string(k), {0.5f, 0.5f}, {0, 380},
-                             {900, 200});
+        Entity* step =
+            Panel(*holder, "GuideStep" + std::to_string(k), {0.5f, 0.5f}, {0, 380}, {900, 200});
         Text(*step, "Hint", {0.5f, 0.5f}, {0, 14}, {840, 150}, kSteps[k], 38);
         Text(*step, "Next", {1, 0}, {-110, 26}, {200, 40}, "点击继续", 28, kDim);
         auto* button = step->AddComponent<engine::Button>();
@@ -312,6 +311,8 @@ void BuildMainScreen() {
 
 void EnableGuide(bool enabled) {
     GuideEnabled() = enabled;
+    // The tutorial is shown exactly when a person is there to tap; so is the reward list.
+    TowerDefense::UI::RewardUI::closeByItself = !enabled;
 }
 
 void InstallRewardedVideo(engine::Engine& engine, const std::string& provider) {

@@ -39,6 +39,8 @@ void RewardUI::OpenUi(bool isbox) {
     if (auto* sub = m_SubBtn.get()) sub->SetActive(true);
     if (auto* title = m_Title.get()) title->text = isbox ? "宝箱奖励" : "关卡奖励";
     InitUi();
+    if (closeByItself && !isbox && engine::Engine::exists())
+        engine::Engine::instance().Invoke(this, "OnBtn", &RewardUI::OnBtn, kSelfCloseSeconds);
 }
 
 void RewardUI::InitUi() {
@@ -73,6 +75,7 @@ void RewardUI::WatchTVWarn() {
 }
 
 void RewardUI::OnBtn() {
+    if (!m_Open) return;  // closed already (a tap before the self-close)
     const bool fromBox = m_isbox;
     Close();
     if (!fromBox) CarryOnWithTheLevel();

@@ -15,6 +15,10 @@ public:
     static inline engine::Ref<RewardUI> instance;
     static bool instanceExists() { return instance.get() != nullptr; }
     static void Register(RewardUI* popup) { instance = engine::Ref<RewardUI>(popup); }
+    // With nobody to tap (headless play), a level's reward list closes by itself a moment
+    // after it opened, so the level goes on as if the player had closed it.
+    static inline bool closeByItself = false;
+    static constexpr float kSelfCloseSeconds = 1.0f;
 
     // Authored.
     std::vector<engine::Ref<engine::Label>> m_Lines;
