@@ -11,8 +11,8 @@
 #include "progression/GameManagerBase.h"
 #include "progression/ProfileRecords.h"
 #include "progression/RandomRewardData.h"
-#include "progression/TowerBadgeData.h"
 #include "progression/TimeHelpers.h"
+#include "progression/TowerBadgeData.h"
 #include "progression/TrustedClock.h"
 
 namespace Core::Health {
@@ -178,6 +178,9 @@ public:
     // may also freeze or slow the enemy or raise the tower for a while.
     float TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude, int& TypeLevel,
                                 bool& isCrit, Core::Health::Targetable* Enemy);
+    // An amount of a tower of magnitude m as the enemy of magnitude EMagnitude counts it.
+    static float IntoEnemyMagnitude(float v, int m, int EMagnitude, float enemyMaxHealth,
+                                    int& Magnitude);
     void SaveTowerData(const TowerData& data);
     void DelTowerData(int id);
     void updataTowerDataString();

@@ -223,19 +223,7 @@ float GameManager::TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, in
     }
 
     // Into the enemy's magnitude, as the main hit does.
-    Magnitude = m;
-    float v = a;
-    if (ActTime > 0) v = 2 * v;
-    const int g = EMagnitude - m;
-    if (g == 0) return v;
-    if (g == 1) {
-        Magnitude = m + 1;
-        return v / 1000;
-    }
-    if (g == -1) {
-        Magnitude = m - 1;
-        return v * 1000;
-    }
-    if (g >= 2) return 0;
-    return Enemy ? Enemy->configuration.maxHealth : 0;
+    const float v = ActTime > 0 ? 2 * a : a;
+    return IntoEnemyMagnitude(v, m, EMagnitude, Enemy ? Enemy->configuration.maxHealth : 0,
+                              Magnitude);
 }

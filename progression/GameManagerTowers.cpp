@@ -470,7 +470,11 @@ float GameManager::GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magn
             break;
     }
 
-    // Into the enemy's magnitude.
+    return IntoEnemyMagnitude(v, m, EMagnitude, configuration.maxHealth, Magnitude);
+}
+
+float GameManager::IntoEnemyMagnitude(float v, int m, int EMagnitude, float enemyMaxHealth,
+                                      int& Magnitude) {
     Magnitude = m;
     const int g = EMagnitude - m;
     if (g == 0) return v;
@@ -485,5 +489,6 @@ float GameManager::GetTowerDamage(int TowerInstanceID, int EMagnitude, int& Magn
         return v * 1000;
     }
     if (g >= 2) return 0;
-    return configuration.maxHealth;
+    // Two or more below: the hit takes the whole health.
+    return enemyMaxHealth;
 }
