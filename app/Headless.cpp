@@ -1,13 +1,13 @@
 #include "app/Headless.h"
 
-#include "app/AutoBuild.h"
-
 #include <cstdio>
 #include <iostream>
 
+#include "app/AutoBuild.h"
+#include "app/Session.h"
 #include "content/LevelCore.h"
-#include "content/Presentation.h"
 #include "content/MainScreen.h"
+#include "content/Presentation.h"
 #include "content/Weapons.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
@@ -119,9 +119,11 @@ int RunHeadless(const Options& options) {
     content::EnableDemoWeapons(options.demoWeapons);
     content::RegisterScenes(eng);
     // What the battle's interface shows the player goes into the report as it shows.
-    auto bannerSub = TowerDefense::UI::HudEvents::bannerShown().Subscribe([&](const std::string& text) {
-        report.Emit("banner " + text, {{"t", engine::Time::time()}, {"event", "banner"}, {"text", text}});
-    });
+    auto bannerSub =
+        TowerDefense::UI::HudEvents::bannerShown().Subscribe([&](const std::string& text) {
+            report.Emit("banner " + text,
+                        {{"t", engine::Time::time()}, {"event", "banner"}, {"text", text}});
+        });
     auto endSub = TowerDefense::UI::HudEvents::endScreenShown().Subscribe([&](bool won, int stars) {
         report.Emit(std::string("end screen: ") + (won ? "win" : "lose") + ", " +
                         std::to_string(stars) + " stars",
@@ -153,20 +155,7 @@ int RunHeadless(const Options& options) {
     else
         eng.RunSeconds(options.seconds.value_or(30.0));
 
-    const LevelManager* lm = LevelManager::instance.get();
-    const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
-    const int saved = engine::Prefs().GetInt("m_GoldCoin", 16);
-    report.Emit("end after " + std::to_string(eng.frameCount()) + " frames: scene " +
-                    eng.activeSceneName() + ", level state " +
-                    (lm ? LevelStateName(lm->levelState) : "none") + ", gold " +
-                    std::to_string(gold) + ", saved m_GoldCoin " + std::to_string(saved),
-                {{"t", engine::Time::time()},
-                 {"event", "end"},
-                 {"frames", eng.frameCount()},
-                 {"scene", eng.activeSceneName()},
-                 {"state", lm ? LevelStateName(lm->levelState) : "none"},
-                 {"gold", gold},
-                 {"saved_gold", saved}});
+    EmitSessionEnd(report, eng);
     return 0;
 }
 

@@ -20,7 +20,7 @@ private:
 };
 
 // The wave read-out: hidden until the first wave change, then "{0}/{1}" (wave number and
-// total); its bar follows the wave's progress each frame. Beside the spec'd text it can show
+// total); its bar follows the wave's progress each frame. Beside that text it can show
 // the level's eliminations ("击败 5/12"), and the bar can follow those instead of the spawns.
 class WaveUI : public engine::Component {
 public:
