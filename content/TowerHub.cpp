@@ -40,6 +40,18 @@ const Color kCard = Color::FromRGBA(0x1d2636ff);
 const Color kGreen = Color::FromRGBA(0x43a047ff);
 const Color kOrange = Color::FromRGBA(0xef8f00ff);
 
+// Gives the build flow the two upgrade screens once the scene is alive.
+class UpgradeScreensHandOver : public engine::Component {
+public:
+    Ref<TowerUP> towerUP, CityUP;
+    void OnBeforeFirstTick() override {
+        if (!GameUI::instanceExists()) return;
+        GameUI& ui = *GameUI::instance;
+        if (!ui.towerUP) ui.towerUP = towerUP;
+        if (!ui.CityUP) ui.CityUP = CityUP;
+    }
+};
+
 // Keeps the hub's button subscriptions for as long as it lives.
 class HubBindings : public engine::Component {
 public:
@@ -493,6 +505,11 @@ newTowerUI* BuildTowerHub(Entity& parent, MainUI* main) {
     hub->m_TowerBadge = BuildBadgePanel(b, *root);
     hub->m_TowerUPScreen = BuildTowerUpgrade(b, *root);
     hub->m_CityUPScreen = BuildLevelUpgrade(b, *root);
+    // The build flow of the scene being built is not the singleton yet (its creation step runs
+    // once the scene is done): the screens are handed over at the first frame.
+    auto* handOver = parent.AddComponent<UpgradeScreensHandOver>();
+    handOver->towerUP = hub->m_TowerUPScreen;
+    handOver->CityUP = hub->m_CityUPScreen;
     root->SetActive(false);
     if (main) main->m_newTowerUI = root;
     return hub;
