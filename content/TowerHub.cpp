@@ -266,7 +266,7 @@ TowerUP* BuildTowerUpgrade(HubBindings& b, Entity& parent) {
     up->mProgress = fragments;
     up->mTowerFragmentText = fragments->amount;
     Text(*panel, "CostCaption", {0, -90}, {800, 50}, "升星消耗", 32, Theme::kMuted);
-    AddImage(*panel, "FragmentIcon", kCentre, {-300, -160}, {60, 60}, kWhite, "star");
+    AddImage(*panel, "FragmentIcon", kCentre, {-300, -160}, {60, 60}, kWhite, "towerFragment");
     up->mBelowTowerFragmentText = Text(*panel, "NeedFragments", {-150, -160}, {200, 60}, "", 40,
                                        Theme::kText, engine::TextAnchor::MiddleLeft);
     AddImage(*panel, "MaterialIcon", kCentre, {80, -160}, {60, 60}, kWhite, "material");
@@ -305,7 +305,9 @@ TowerUP* BuildLevelUpgrade(HubBindings& b, Entity& parent) {
     up->mProgress = bar;
     up->mTowerFragmentText = bar->amount;
     Text(*panel, "CostCaption", {0, -110}, {800, 50}, "升级消耗", 32, Theme::kMuted);
-    up->mBelowTowerFragmentText = Text(*panel, "NeedPieces", {-180, -180}, {200, 60}, "", 40);
+    up->m_PiecesImage = AddImage(*panel, "PiecesIcon", kCentre, {-290, -180}, {60, 60}, kWhite);
+    up->mBelowTowerFragmentText = Text(*panel, "NeedPieces", {-150, -180}, {200, 60}, "", 40,
+                                       Theme::kText, engine::TextAnchor::MiddleLeft);
     AddImage(*panel, "MaterialIcon", kCentre, {60, -180}, {60, 60}, kWhite, "material");
     up->mUrbanMaterialsText = Text(*panel, "NeedMaterials", {215, -180}, {200, 60}, "", 40,
                                    Theme::kText, engine::TextAnchor::MiddleLeft);
@@ -467,7 +469,7 @@ newTowerUI* BuildTowerHub(Entity& parent, MainUI* main) {
     // The list: the city and job levels, then every tower of the library.
     Entity* list = Rect(*root, "ItemList", kCentre, {0, 450}, {1080, 700});
     hub->m_ItemList = list;
-    LevelCard(b, *list, "City", {-260, 240}, "城市", "city", "徽章");
+    LevelCard(b, *list, "City", {-260, 240}, "城市", "city", "声望");
     LevelCard(b, *list, "post", {260, 240}, "岗位", "post", "碎片");
     Text(*list, "TowersCaption", {0, 105}, {1000, 50}, "点击防御塔可升星，同类型可切换使用", 28,
          Theme::kMuted);
