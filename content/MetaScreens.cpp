@@ -1,5 +1,7 @@
 #include "content/MetaScreens.h"
 
+#include "content/MetaSprites.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
-#include "ui/common/Icons.h"
 #include "ui/common/Widgets.h"
 #include "ui/meta/RewardUI.h"
 #include "ui/meta/RewardViews.h"
@@ -105,18 +106,9 @@ void RegisterMetaSprites() {
     shape("boxGold", S::RoundedRect, 0xe0b33cff, "箱", 0x4a3203ff);
     shape("boxSupply", S::RoundedRect, 0x6d8f4eff, "补", 0x1e2f12ff);
     shape("boxClosed", S::RoundedRect, 0xb7793aff, "？", 0x3b2108ff);
-    shape(Icons::kTower, S::Circle, 0x90a4aeff, "塔", 0x263238ff);
-    shape(Icons::kBadge, S::Diamond, 0x9575cdff, "徽");
-    // The badge table's pictures, one colour per sub-type.
-    static const unsigned kBadgeColours[Icons::kBadgeSprites] = {
-        0x4fc3f7ff, 0x81d4faff, 0xa1887fff, 0xffb74dff, 0xf06292ff, 0xe57373ff,
-        0xba68c8ff, 0x8d6e63ff, 0x64b5f6ff, 0xffd54fff, 0x4db6acff, 0xaed581ff,
-        0xff8a65ff, 0x9575cdff, 0x7986cbff, 0x4dd0e1ff, 0xdce775ff};
-    static const char* const kBadgeGlyphs[Icons::kBadgeSprites] = {
-        "机", "冰", "陷", "振", "舞", "准", "弱", "地", "空", "暴", "速", "射",
-        "攻", "城", "金", "材", "星"};
-    for (int i = 0; i < Icons::kBadgeSprites; ++i)
-        shape(Icons::BadgeSprite(i), S::Diamond, kBadgeColours[i], kBadgeGlyphs[i], 0x1a1a1aff);
+    shape(Pictures::kTower, S::Circle, 0x90a4aeff, "塔", 0x263238ff);
+    shape(Pictures::kBadge, S::Diamond, 0x9575cdff, "徽");
+    RegisterMetaSpriteFallbacks();
 }
 
 // ------------------------------------------------------------------ shop
@@ -152,15 +144,15 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
            Color::FromRGBA(0x3b4a63ff));
 
     CurrencyReadout* gems =
-        CurrencyReadout::Create(*panel, "Masonry", kTop, {-230, -150}, {400, 80}, Icons::kMasonry);
+        CurrencyReadout::Create(*panel, "Masonry", kTop, {-230, -150}, {400, 80}, "gem");
     shop->m_MasonryText = gems->amount;
     CurrencyReadout* materials = CurrencyReadout::Create(*panel, "UrbanMaterials", kTop,
                                                          {230, -150}, {400, 80},
-                                                         Icons::kUrbanMaterials);
+                                                         Pictures::Materials());
     shop->m_UrbanMaterialsText = materials->amount;
 
     Entity* boxes = Rect(*panel, "Boxes", kTop, {0, -250}, {920, 960});
-    BoxCard gemBox = MakeBoxCard(b, *boxes, "MasonryBox", {-235, 245}, Icons::kMasonry,
+    BoxCard gemBox = MakeBoxCard(b, *boxes, "MasonryBox", {-235, 245}, "gem",
                                  "钻石宝箱", "看视频领取50钻石", "免费", kVideo,
                                  Call(shop, &ShopUI::masonryBox));
     shop->m_masonryboxBtn = gemBox.button;
@@ -212,7 +204,7 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
         Entity* card =
             &AddImage(*offers, "Offer" + text, kCentre, {x, 0}, {290, 300}, kCard, "panel")
                  ->entity();
-        AddImage(*card, "Picture", kTop, {0, -25}, {100, 100}, kWhite, Icons::kUrbanMaterials);
+        AddImage(*card, "Picture", kTop, {0, -25}, {100, 100}, kWhite, Pictures::Materials());
         Text(*card, "Amount", kTop, {0, -140}, {280, 50}, "×" + std::to_string(amount), 38);
         engine::Button* buy = Button(b, *card, "Buy", {0.5f, 0}, {0, 20}, {250, 90},
                                      std::to_string(price) + "钻石", 34,
@@ -232,7 +224,7 @@ Entity* MakeRewardLine(Entity& parent, int index) {
                             "panel")
                        ->entity();
     auto* line = row->AddComponent<piecesTowerUi>();
-    line->m_Image = AddImage(*row, "Picture", {0, 0.5f}, {20, 0}, {100, 100}, kWhite, Icons::kTower);
+    line->m_Image = AddImage(*row, "Picture", {0, 0.5f}, {20, 0}, {100, 100}, kWhite, Pictures::kTower);
     Label* name = Text(*row, "Name", {0, 0.5f}, {140, 28}, {340, 50}, "", 36);
     name->alignment = engine::TextAnchor::MiddleLeft;
     line->m_piecesName = name;
@@ -275,7 +267,7 @@ RewardUI* BuildRewardPopup(MetaBindings& b, Entity& root) {
                            "panel");
     glow->raycastTarget = false;
     one->m_bg = &glow->entity();
-    Image* picture = AddImage(*card, "Picture", kCentre, {0, 0}, {300, 300}, kWhite, Icons::kTower);
+    Image* picture = AddImage(*card, "Picture", kCentre, {0, 0}, {300, 300}, kWhite, Pictures::kTower);
     picture->raycastTarget = false;
     one->m_Image = picture;
     one->m_name = Text(*single, "Name", kCentre, {0, -110}, {800, 70}, "", 52);
@@ -331,7 +323,7 @@ unlockedUI* BuildUnlocked(MetaBindings& b, Entity& root) {
     auto* announce = shade->AddComponent<unlockedUI>();
     Text(*panel, "Title", kTop, {0, -40}, {760, 90}, "解锁新防御塔", 62, Theme::kGold);
     announce->m_Image = AddImage(*panel, "Portrait", kCentre, {0, 90}, {320, 320}, kWhite,
-                                 Icons::kTower);
+                                 Pictures::kTower);
     // One line per tower type; the type's word tells what kind of tower joined.
     static const char* const kTypes[4] = {"普通塔", "精英塔", "稀有塔", "传说塔"};
     for (int t = 0; t < 4; ++t) {

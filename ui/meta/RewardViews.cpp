@@ -8,7 +8,8 @@
 #include "platform/anim/tween.h"
 #include "platform/core/log.h"
 #include "progression/GameManager.h"
-#include "ui/common/Icons.h"
+#include "platform/ui/sprite.h"
+#include "ui/level/GameUI.h"
 #include "ui/meta/Example.h"
 #include "ui/meta/RewardUI.h"
 
@@ -50,17 +51,46 @@ void SetPicture(const engine::Ref<engine::Image>& image, const std::string& spri
 
 }  // namespace
 
+namespace Pictures {
+
+// The build flow names the shared pictures; without one (a test, a screen on its own) the
+// names it starts with hold.
+std::string Materials() {
+    const GameUI* ui = GameUI::instance.get();
+    return ui ? ui->UrbanMaterialsSprite : "material";
+}
+std::string City() {
+    const GameUI* ui = GameUI::instance.get();
+    return ui ? ui->CitySprite : "city";
+}
+std::string Post() {
+    const GameUI* ui = GameUI::instance.get();
+    return ui ? ui->postSprite : "post";
+}
+// A table row may name a picture the content lacks: the plain badge shows instead.
+std::string Badge(int imageIndex) {
+    const GameUI* ui = GameUI::instance.get();
+    std::string name = ui ? ui->BadgeSprite(imageIndex) : std::string();
+    return name.empty() ? std::string(kBadge) : name;
+}
+std::string Portrait(const TowerScienceData& science) {
+    if (science.HeadSprite.empty() || !engine::Sprites::Has(science.HeadSprite)) return kTower;
+    return science.HeadSprite;
+}
+
+}  // namespace Pictures
+
 RewardView DescribeReward(GameManager& gm, const Game::RewardData& r) {
     RewardView v;
     v.num = r.num;
     v.name = r.name;
     if (r.name == "UrbanMaterials") {
-        v.sprite = Icons::kUrbanMaterials;
+        v.sprite = Pictures::Materials();
         v.name = "城建物资";
         return v;
     }
     if (r.name == "City") {
-        v.sprite = Icons::kCity;
+        v.sprite = Pictures::City();
         v.name = "声望徽章";
         v.hasProgress = true;
         v.level = gm.GetLevelCity();
@@ -70,7 +100,7 @@ RewardView DescribeReward(GameManager& gm, const Game::RewardData& r) {
         return v;
     }
     if (r.name == "post") {
-        v.sprite = Icons::kPost;
+        v.sprite = Pictures::Post();
         v.name = "岗位碎片";
         v.hasProgress = true;
         v.level = gm.GetJobLevel();
@@ -80,20 +110,20 @@ RewardView DescribeReward(GameManager& gm, const Game::RewardData& r) {
         return v;
     }
     if (r.type == 1) {
-        v.sprite = Icons::kBadge;
+        v.sprite = Pictures::kBadge;
         int id = 0;
         if (ReadBadgeId(r.name, id))
             if (const Game::TowerBadgeData* row = gm.GetTowerBadgeData(id)) {
-                v.sprite = Icons::BadgeSprite(row->ImageIndex);
+                v.sprite = Pictures::Badge(row->ImageIndex);
                 v.name = row->name;
             }
         return v;
     }
-    v.sprite = Icons::kTower;
+    v.sprite = Pictures::kTower;
     if (const TowerScienceData* science = gm.GetTowerScienceData(r.name)) {
         v.isTower = true;
         v.hasProgress = true;
-        v.sprite = Icons::TowerPortrait(*science);
+        v.sprite = Pictures::Portrait(*science);
         if (!science->name.empty()) v.name = science->name;
         v.level = science->StarLevel;
         int cost = 0;
@@ -288,7 +318,7 @@ bool unlockedUI::OpenUi(const std::string& TowerName, bool isbox) {
         engine::Log::Warning("[GAME] The unlocked tower \"" + TowerName + "\" is not in the library");
         return false;
     }
-    SetPicture(m_Image, Icons::TowerPortrait(*science));
+    SetPicture(m_Image, Pictures::Portrait(*science));
     for (size_t i = 0; i < unlockedUIItemList.size(); ++i) {
         unlockedUIItem* item = unlockedUIItemList[i].get();
         if (!item) continue;

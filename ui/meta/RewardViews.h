@@ -9,6 +9,7 @@
 #include "ui/common/Widgets.h"
 
 class GameManager;
+struct TowerScienceData;
 
 namespace TowerDefense::UI {
 
@@ -31,6 +32,18 @@ struct RewardView {
     float fraction() const;
 };
 RewardView DescribeReward(GameManager& profile, const Game::RewardData& record);
+
+// The pictures the reward screens show, as sprite names.
+namespace Pictures {
+inline constexpr const char* kBadge = "badge";  // a badge whose picture is unknown
+inline constexpr const char* kTower = "tower";  // a tower without a portrait
+std::string Materials();
+std::string City();
+std::string Post();
+std::string Badge(int imageIndex);
+// The tower's HeadSprite, or the plain tower picture when that names no sprite.
+std::string Portrait(const TowerScienceData& science);
+}  // namespace Pictures
 
 // One line of the reward list.
 class piecesTowerUi : public engine::Component {
