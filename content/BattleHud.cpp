@@ -11,6 +11,7 @@
 #include "ui/common/Widgets.h"
 #include "ui/level/EndGameScreen.h"
 #include "ui/level/GameSpeedControl.h"
+#include "ui/level/GuideGoalOverlay.h"
 #include "ui/level/LevelBanner.h"
 #include "ui/level/PauseMenu.h"
 #include "ui/level/ReadOuts.h"
@@ -195,14 +196,10 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
     Text(*overlay, "GuideText", {0.5f, 0.5f}, {0, 120}, {900, 200},
          "消灭本关全部敌人即可过关\n上方进度条显示已击败的敌人", 46);
     engine::Button* ok = MakeButton(*overlay, "GuideOk", {0.5f, 0.5f}, {0, -60}, {360, 110}, "知道了", 46);
-    // The overlay's only way out besides the hole; it goes away for this visit.
-    struct Dismiss : engine::Component {
-        engine::Subscription sub;
-        void OnDestroy() override { sub.Reset(); }
-    };
-    auto* d = overlay->AddComponent<Dismiss>();
-    engine::Entity* self = overlay;
-    d->sub = ok->onClick.Subscribe([self] { self->SetActive(false); });
+    // The closing step of the first level's guide: it waits for the hint cards.
+    auto* goal = layer.AddComponent<GuideGoalOverlay>();
+    goal->overlay = overlay;
+    goal->okButton = ok;
 }
 
 }  // namespace

@@ -185,6 +185,24 @@ Transform* Transform::GetChild(int index) const {
     return &c[index]->transform();
 }
 
+int Transform::GetSiblingIndex() const {
+    const Entity& self = entity();
+    const auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list) return 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == &self) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetAsLastSibling() {
+    Entity& self = entity();
+    auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(),
+                           [&](const std::unique_ptr<Entity>& e) { return e.get() == &entity(); });
+    if (it != list->end()) std::rotate(it, it + 1, list->end());
+}
+
 namespace {
 std::unique_ptr<Entity> TakeFrom(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
     return Engine::TakeOwned(list, e);

@@ -37,8 +37,8 @@ public:
     engine::Ref<engine::Canvas> endGameCanvas;
     engine::Ref<engine::Label> endGameMessageText;
     engine::Ref<ScorePanel> scorePanel;
-    // The scene "主菜单" leads to: the level selection, which this game registers.
-    std::string menuSceneName = "LevelSelect";
+    // The scene "主菜单" leads to: the title menu.
+    std::string menuSceneName = "MainMenu";
     std::string levelCompleteText = "{0} 完成！";
     std::string levelFailedText = "{0} 失败！";
     engine::Ref<engine::Image> background;
