@@ -53,12 +53,18 @@ void LevelSelectButton::Initialize(const Core::Game::LevelItem& item, MouseScrol
 
 void LevelSelectButton::HasPlayedState() {
     const GameManager* gm = GameManager::instance.get();
-    const int earned = gm ? gm->GetStarsForLevel(m_Item.id) : 0;
+    // Stars are shown only for a level whose results the profile keeps: an empty row that no
+    // play can ever fill would read as a score of nothing.
+    const bool recorded = gm && gm->levelList && gm->levelList->ContainsKey(m_Item.id);
+    const int earned = recorded ? gm->GetStarsForLevel(m_Item.id) : 0;
     // A profile may hold more stars than this button has images for.
     m_StarsShown = std::clamp(earned, 0, static_cast<int>(stars.size()));
-    if (!starAchieved) return;
-    for (int i = 0; i < m_StarsShown; ++i)
-        if (engine::Image* img = stars[static_cast<size_t>(i)].get()) img->sprite = starAchieved;
+    for (size_t i = 0; i < stars.size(); ++i) {
+        engine::Image* img = stars[i].get();
+        if (!img) continue;
+        img->entity().SetActive(recorded);
+        if (starAchieved && static_cast<int>(i) < m_StarsShown) img->sprite = starAchieved;
+    }
 }
 
 void LevelSelectButton::ButtonClicked() {

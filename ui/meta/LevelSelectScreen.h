@@ -49,7 +49,8 @@ public:
     void ButtonClicked();
     void ChangeScenes();
     // Gives the first of the star images the earned sprite, one per star the profile holds
-    // for the level; more stars than images fill them all.
+    // for the level; more stars than images fill them all. A level the profile keeps no
+    // results for shows no stars.
     void HasPlayedState();
     void OnDestroy() override;
 
