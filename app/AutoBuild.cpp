@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/Session.h"
 #include "level/LevelManager.h"
 #include "platform/core/engine.h"
 #include "platform/navigation/navigation.h"
@@ -133,20 +134,7 @@ public:
 
 private:
     void OnBuilt(const std::string& action, Tower* tower, IPlacementArea* area) {
-        if (!report || !tower) return;
-        const auto* lm = TowerDefense::Level::LevelManager::instance.get();
-        const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
-        const int index = area ? area->GetIndex() : -1;
-        report->Emit(action + " " + tower->towerName + " level " +
-                         std::to_string(tower->currentNewLevel) + " at area " +
-                         std::to_string(index) + ", gold " + std::to_string(gold),
-                     {{"event", "build"},
-                      {"action", action},
-                      {"tower", tower->towerName},
-                      {"area", index},
-                      {"level", tower->currentNewLevel},
-                      {"gold", gold},
-                      {"t", engine::Time::time()}});
+        if (report && tower) EmitBuildLine(*report, action, *tower, area);
     }
 
     engine::Ref<GameUI> m_Ui;

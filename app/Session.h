@@ -7,6 +7,12 @@
 namespace engine {
 class Engine;
 }
+namespace TowerDefense::Towers {
+class Tower;
+}
+namespace TowerDefense::Towers::Placement {
+class IPlacementArea;
+}
 
 namespace app {
 
@@ -14,6 +20,10 @@ namespace app {
 // recorded window session and its replay print the same lines: the level watcher, the
 // level outcomes and one line per gesture, build action and attacker state change.
 void AttachSessionReport(Report& report, engine::Engine& eng);
+// One build action's line ("buy", "move", "merge", "swap", "sell"), with the gold after it.
+void EmitBuildLine(Report& report, const std::string& action,
+                   const TowerDefense::Towers::Tower& tower,
+                   const TowerDefense::Towers::Placement::IPlacementArea* area);
 // The closing line of a session.
 void EmitSessionEnd(Report& report, engine::Engine& eng);
 

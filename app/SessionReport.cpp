@@ -133,19 +133,7 @@ public:
         m_BuiltSub = ui->towerBuilt.Subscribe(
             [this](const std::string& action, GameUI::Tower* tower, GameUI::IPlacementArea* area) {
                 if (!tower) return;
-                const auto* lm = TowerDefense::Level::LevelManager::instance.get();
-                const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
-                const int index = area ? area->GetIndex() : -1;
-                report->Emit(action + " " + tower->towerName + " level " +
-                                 std::to_string(tower->currentNewLevel) + " at area " +
-                                 std::to_string(index) + ", gold " + std::to_string(gold),
-                             {{"event", "build"},
-                              {"action", action},
-                              {"tower", tower->towerName},
-                              {"area", index},
-                              {"level", tower->currentNewLevel},
-                              {"gold", gold},
-                              {"t", engine::Time::time()}});
+                EmitBuildLine(*report, action, *tower, area);
                 // What went from the field with it, and why.
                 if (action == "sell") Removed(tower->towerName, "sold");
                 if (action == "merge") Removed(tower->towerName, "merged (two towers)");
@@ -160,6 +148,23 @@ private:
 };
 
 }  // namespace
+
+void EmitBuildLine(Report& report, const std::string& action,
+                   const TowerDefense::Towers::Tower& tower,
+                   const TowerDefense::Towers::Placement::IPlacementArea* area) {
+    const auto* lm = TowerDefense::Level::LevelManager::instance.get();
+    const int gold = lm && lm->currency ? lm->currency->currentCurrency : 0;
+    const int index = area ? area->GetIndex() : -1;
+    report.Emit(action + " " + tower.towerName + " level " + std::to_string(tower.currentNewLevel) +
+                    " at area " + std::to_string(index) + ", gold " + std::to_string(gold),
+                {{"event", "build"},
+                 {"action", action},
+                 {"tower", tower.towerName},
+                 {"area", index},
+                 {"level", tower.currentNewLevel},
+                 {"gold", gold},
+                 {"t", engine::Time::time()}});
+}
 
 void AttachSessionReport(Report& report, engine::Engine& eng) {
     WatchLevels(report, eng);

@@ -5,6 +5,7 @@
 
 #include "content/BuyControl.h"
 #include "content/Presentation.h"
+#include "content/TowerHub.h"
 #include "level/LevelManager.h"
 #include "platform/ads/rewarded_video.h"
 #include "platform/ui/sprite.h"
@@ -303,6 +304,8 @@ void BuildMainScreen() {
     banner->SetActive(false);
     main->m_AnimatorWIn = banner;
 
+    // Under the guide: its hints at levels 5 and 10 point into the hub.
+    BuildTowerHub(*mainEntity, main);
     if (GuideEnabled()) BuildGuide(*bindings, *mainEntity);
     BuildRewardPopup(*bindings, *root);
     main->m_OffLineRewarUi = BuildOffline(*bindings, *root);

@@ -21,6 +21,7 @@
 #include "towers/Tower.h"
 #include "towers/TowerLevel.h"
 #include "towers/TowerPlacementGhost.h"
+#include "content/MetaSprites.h"
 #include "ui/level/GameUI.h"
 #include "ui/level/TowerLevelU.h"
 
@@ -463,6 +464,7 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
     ui->towerSelectionLayer = engine::LayerMaskOf(Layers::kTowers);
     ui->ghostWorldPlacementMask = engine::LayerMaskOf(Layers::kEnvironment);
     ui->mTowerLevelUi = cat.levelLabel;
+    AssignMetaSprites(*ui);
     // Built into a live scene (a test), the build flow came alive before it knew its areas.
     if (ui->created()) ui->ScanPlacementAreas();
     return ui;

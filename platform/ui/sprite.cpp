@@ -39,6 +39,10 @@ const Sprite* Find(const std::string& name) {
     return nullptr;
 }
 
+bool Has(const std::string& name) {
+    return Lib().byName.count(name) != 0;
+}
+
 const std::string& assetsDirectory() {
     return Lib().assets;
 }

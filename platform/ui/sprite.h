@@ -28,6 +28,8 @@ namespace Sprites {
 const Sprite& Register(const Sprite& sprite);
 // Null for an unknown name (the first miss of each name is logged).
 const Sprite* Find(const std::string& name);
+// Whether a sprite of that name is registered (logs nothing).
+bool Has(const std::string& name);
 // Where Shape::File sprites are looked up.
 const std::string& assetsDirectory();
 void SetAssetsDirectory(std::string directory);

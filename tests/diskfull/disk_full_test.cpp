@@ -20,25 +20,12 @@
 #include "platform/persistence/file_operations.h"
 #include "platform/persistence/preferences_store.h"
 #include "tests/support/fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;  // stdout and stderr
-};
-
-Result RunGame(const std::string& args) {
-    Result r;
-    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    r.status = ::pclose(pipe);
-    return r;
-}
+using Result = mergetd::test::GameRun;
+using mergetd::test::RunGame;
 
 engine::Bytes ReadFile(const std::filesystem::path& p) {
     return engine::PosixFileOperations().ReadAll(p, SIZE_MAX);

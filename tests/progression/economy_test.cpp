@@ -11,6 +11,7 @@
 #include "platform/persistence/persistence.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
+#include "tests/support/profile_level.h"
 #include "towers/TowerLibrary.h"
 #include "ui/level/GameUI.h"
 #include "ui/meta/MainUI.h"
@@ -30,39 +31,16 @@ class EconomyTest : public mergetd::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto tower = [](const char* name, const char* cn) {
-            return std::make_unique<engine::Template>(name, [=](engine::Entity& e) {
-                auto* t = e.AddComponent<Tower>();
-                t->towerName = name;
-                t->cnName = cn;
-            });
-        };
-        machineGun = tower("MachineGunTower", "机枪塔");
-        cannon = tower("CannonTower", "加农炮塔");
+        machineGun = mergetd::test::MakeTowerTemplate("MachineGunTower", "机枪塔");
+        cannon = mergetd::test::MakeTowerTemplate("CannonTower", "加农炮塔");
         library.configurations = {machineGun->GetPrototypeComponent<Tower>(),
                                   cannon->GetPrototypeComponent<Tower>()};
     }
 
     // The level manager (held in a long intro) with the library, then the profile.
-    GameManager* Start() {
-        engine::Template intro("Intro", [](engine::Entity& e) {
-            e.AddComponent<TowerDefense::Level::TimedLevelIntro>()->time = 100000;
-        });
-        auto* introComponent =
-            engine->Instantiate(intro)->GetComponent<TowerDefense::Level::TimedLevelIntro>();
-        engine::Template level("Level", [&](engine::Entity& e) {
-            e.AddComponent<TowerDefense::Level::WaveManager>();
-            auto* lm = e.AddComponent<LevelManager>();
-            lm->intro = introComponent;
-            lm->towerLibrary = &library;
-        });
-        engine->Instantiate(level);
-        return engine->CreateEntity("GameManager")->AddComponent<GameManager>();
-    }
+    GameManager* Start() { return mergetd::test::StartProfileLevel(*engine, library, 100000); }
     GameManager* Restart() {
-        engine.reset();
-        engine =
-            std::make_unique<engine::Engine>(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+        mergetd::test::RestartEngine(engine);
         return Start();
     }
     engine::PreferencesStore& prefs() { return engine::Prefs(); }

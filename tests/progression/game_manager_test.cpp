@@ -13,6 +13,7 @@
 #include "progression/EncryptedJsonSaver.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
+#include "tests/support/profile_level.h"
 #include "towers/TowerLibrary.h"
 
 using TowerDefense::Game::GameDataStore;
@@ -26,46 +27,19 @@ class GameManagerTest : public mergetd::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto tower = [](const char* name, const char* cn, int typeLevel) {
-            return std::make_unique<engine::Template>(name, [=](engine::Entity& e) {
-                auto* t = e.AddComponent<Tower>();
-                t->towerName = name;
-                t->cnName = cn;
-                t->TypeLevel = typeLevel;
-                t->TypeIndex = 1;
-                t->HeadSprite = std::string(name) + "Head";
-            });
-        };
-        machineGun = tower("MachineGunTower", "机枪塔", 0);
-        cannon = tower("CannonTower", "加农炮", 1);
+        machineGun = mergetd::test::MakeTowerTemplate("MachineGunTower", "机枪塔", 0, 1);
+        cannon = mergetd::test::MakeTowerTemplate("CannonTower", "加农炮", 1, 1);
         library.configurations = {machineGun->GetPrototypeComponent<Tower>(),
                                   cannon->GetPrototypeComponent<Tower>()};
     }
 
     // A level scene's heart: the level manager (held in its intro) with the library, then
     // the profile, whose creation loads everything.
-    GameManager* Start() {
-        engine::Template intro("Intro", [](engine::Entity& e) {
-            e.AddComponent<TowerDefense::Level::TimedLevelIntro>()->time = 1000;
-        });
-        auto* introComponent =
-            engine->Instantiate(intro)->GetComponent<TowerDefense::Level::TimedLevelIntro>();
-        engine::Template level("Level", [&](engine::Entity& e) {
-            e.AddComponent<TowerDefense::Level::WaveManager>();
-            auto* lm = e.AddComponent<LevelManager>();
-            lm->intro = introComponent;
-            lm->towerLibrary = &library;
-        });
-        engine->Instantiate(level);
-        auto* gm = engine->CreateEntity("GameManager")->AddComponent<GameManager>();
-        return gm;
-    }
+    GameManager* Start() { return mergetd::test::StartProfileLevel(*engine, library, 1000); }
 
     // A later run: a fresh engine on the same data directory.
     GameManager* Restart() {
-        engine.reset();
-        engine =
-            std::make_unique<engine::Engine>(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+        mergetd::test::RestartEngine(engine);
         return Start();
     }
 

@@ -31,6 +31,14 @@ inline GameRun RunGame(const std::string& args) {
     return r;
 }
 
+// Every JSON line of a report file, in order.
+inline std::vector<nlohmann::json> ReadReport(const std::string& file) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
 struct HeadlessRun {
     int status = -1;
     std::vector<nlohmann::json> lines;

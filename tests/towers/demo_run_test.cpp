@@ -8,30 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
-int RunGame(const std::string& args, std::string& output) {
-    const std::string command = std::string(MERGETD_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    return ::pclose(pipe);
-}
+using mergetd::test::RunGame;
 
 TEST(DemoWeapons, TwentyLevelsFromLevelZeroAreWonAndTheLevelNumberAdvances) {
     mergetd::test::TempDir dir;
     const std::string report = (dir.path() / "report.jsonl").string();
-    std::string output;
-    const int status = RunGame(
+    const auto run = RunGame(
         "--headless --levels 20 --demo-weapons --start-level 0 --seed 7 "
         "--data-dir " +
-            (dir.path() / "data").string() + " --report " + report,
-        output);
-    ASSERT_EQ(status, 0) << output;
+        (dir.path() / "data").string() + " --report " + report);
+    ASSERT_EQ(run.status, 0) << run.output;
 
     std::ifstream in(report);
     std::vector<nlohmann::json> levels;
@@ -51,7 +41,7 @@ TEST(DemoWeapons, TwentyLevelsFromLevelZeroAreWonAndTheLevelNumberAdvances) {
         }
         highest = std::max(highest, l["level"].get<int>());
     }
-    EXPECT_GE(wins, 10) << output;
+    EXPECT_GE(wins, 10) << run.output;
     EXPECT_GE(highest, 10);
     EXPECT_EQ(totals["wins"], wins);
     EXPECT_GT(totals["saved_level"].get<int>(), 0);

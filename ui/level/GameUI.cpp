@@ -37,6 +37,11 @@ constexpr const char* kMoveStateMessage =
 
 }  // namespace
 
+std::string GameUI::BadgeSprite(int imageIndex) const {
+    if (imageIndex < 0 || imageIndex >= static_cast<int>(badgeSpriteList.size())) return {};
+    return badgeSpriteList[static_cast<size_t>(imageIndex)];
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void GameUI::OnCreate() {

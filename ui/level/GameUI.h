@@ -22,6 +22,7 @@ class LevelManager;
 namespace TowerDefense::UI {
 
 class TowerLevelU;
+class TowerUP;
 
 // A pointer as the build flow sees it: its camera ray, what that ray hit of the placement
 // areas (filled by PlacementAreaRaycast) and whether it is over an interface widget.
@@ -73,6 +74,18 @@ public:
     engine::Ref<engine::Entity> mSell;
     std::vector<engine::Ref<TowerLevelU>> mTowerLevelUList;  // index = area index
     engine::Ref<Tower> createdTower;
+
+    // --- shared by the meta screens: the two upgrade screens and the sprite names that the
+    // tower, badge and reward screens show (content fills them) ---
+    engine::Ref<TowerUP> towerUP;  // one tower's star promotion
+    engine::Ref<TowerUP> CityUP;   // the city and job levels
+    std::vector<std::string> badgeSpriteList;  // badge pictures, by a badge row's ImageIndex
+    std::string UrbanMaterialsSprite = "material";
+    std::string CitySprite = "city";
+    std::string postSprite = "post";
+    // The picture of a badge row's ImageIndex; empty for an index outside the list (a table
+    // row may name a picture the content does not have).
+    std::string BadgeSprite(int imageIndex) const;
 
     engine::Event<State, State> stateChanged;
     engine::Event<> ghostBecameValid;
