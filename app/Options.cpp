@@ -96,6 +96,8 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { return !(o.inputScript = v).empty(); }},
         {"--font", "FILE", "the font for texts",
          [](Options& o, const std::string& v) { return !(o.fontFile = v).empty(); }},
+        {"--icon-font", "FILE", "the colour font of the icons (missing: icons drawn as shapes)",
+         [](Options& o, const std::string& v) { return !(o.iconFontFile = v).empty(); }},
         {"--start-level", "N", "set the saved level number first",
          [](Options& o, const std::string& v) {
              int n;

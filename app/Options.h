@@ -16,6 +16,7 @@ struct Options {
     std::string screenshotFile;
     std::optional<int> frames;
     std::string fontFile;
+    std::string iconFontFile;
     std::optional<int> startLevel;
     int speed = 1;  // game frames per shown frame: 1, 2 or 4
     std::string scene;  // start in this registered scene instead of the first one

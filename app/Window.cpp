@@ -128,6 +128,7 @@ int RunWindow(const Options& options) {
 
     engine::sdl::WindowOptions wo;
     wo.fontPath = options.fontFile;
+    wo.iconFontPath = options.iconFontFile;
     wo.width = options.windowWidth;
     wo.height = options.windowHeight;
     wo.screenshotPath = options.screenshotFile;

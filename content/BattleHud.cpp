@@ -1,6 +1,7 @@
 #include "content/BattleHud.h"
 
 #include "content/LevelCore.h"
+#include "content/Presentation.h"
 #include "level/LevelManager.h"
 #include "level/PlayerHomeBase.h"
 #include "platform/persistence/persistence.h"
@@ -205,6 +206,8 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
 }  // namespace
 
 void BuildBattleHud() {
+    // Whoever builds a level (the game, a test, a benchmark) gets the sprites it names.
+    RegisterPresentation();
     // Layers: damage numbers over the world, the band, the main screen (100), the banner, then
     // the modal layers (guide, end screen, pause menu, settings) over everything.
     Entity* figures = Layer("DamageFigures", 5);

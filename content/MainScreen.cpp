@@ -113,9 +113,9 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
         void (MainUI::*action)();
         Ref<engine::Label> MainUI::*label;
     } rows[] = {
-        {"coin", "双倍收益", "1小时", &MainUI::ActivationProfit, &MainUI::m_ProfitTimeText},
-        {"star", "攻击加倍", "1小时", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
-        {"post", "自动合成", "10分钟", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
+        {"doubleIncome", "双倍收益", "1小时", &MainUI::ActivationProfit, &MainUI::m_ProfitTimeText},
+        {"attackBoost", "攻击加倍", "1小时", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
+        {"autoMerge", "自动合成", "10分钟", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
     };
     Entity* panel = Panel(root, "Boosts", {1, 1}, {-220, -1130}, {400, 330});
     for (int i = 0; i < 3; ++i) {
@@ -275,7 +275,7 @@ void RegisterMainScreenSprites() {
 
 void BuildMainScreen() {
     // Headless runs draw nothing but still lay the screen out with its sprites.
-    if (!engine::Sprites::Find("post")) RegisterPresentation();
+    RegisterPresentation();
     RegisterMainScreenSprites();
     Entity* root = engine::UiBuild::Canvas("MainScreenCanvas", 100);
     auto* bindings = root->AddComponent<ButtonBindings>();

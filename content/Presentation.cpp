@@ -2,22 +2,11 @@
 
 #include <map>
 
-#include "platform/ui/sprite.h"
+#include "content/Icons.h"
 
 namespace content {
 
 namespace {
-
-engine::Sprite Shape(const std::string& name, engine::Sprite::Shape shape, engine::Color fill,
-                     const std::string& glyph = "", engine::Color glyphColor = Palette::kText) {
-    engine::Sprite s;
-    s.name = name;
-    s.shape = shape;
-    s.fill = fill;
-    s.glyph = glyph;
-    s.glyphColor = glyphColor;
-    return s;
-}
 
 std::map<std::string, std::shared_ptr<const engine::AudioClip>>& Bank() {
     static std::map<std::string, std::shared_ptr<const engine::AudioClip>> bank;
@@ -45,37 +34,7 @@ void MakeSounds() {
 }  // namespace
 
 void RegisterPresentation() {
-    using S = engine::Sprite::Shape;
-    engine::Sprite panel = Shape("panel", S::RoundedRect, Palette::kPanel);
-    panel.cornerRadius = 0.18f;
-    panel.border = engine::Color::FromRGBA(0x5b6b85c0);
-    panel.borderWidth = 0.02f;
-    engine::Sprites::Register(panel);
-    engine::Sprite button = Shape("button", S::RoundedRect, engine::Color::FromRGBA(0x2f80edff));
-    button.cornerRadius = 0.3f;
-    button.border = engine::Color::FromRGBA(0x1b4f9cff);
-    button.borderWidth = 0.06f;
-    engine::Sprites::Register(button);
-    engine::Sprite coin =
-        Shape("coin", S::Circle, Palette::kGold, "金", engine::Color::FromRGBA(0x7a5200ff));
-    coin.border = engine::Color::FromRGBA(0xc98f12ff);
-    coin.borderWidth = 0.08f;
-    engine::Sprites::Register(coin);
-    engine::Sprites::Register(Shape("gem", S::Diamond, engine::Color::FromRGBA(0x4fc3f7ff), "钻",
-                                    engine::Color::FromRGBA(0x0b3d5cff)));
-    engine::Sprites::Register(
-        Shape("material", S::RoundedRect, engine::Color::FromRGBA(0x9e8a6bff), "材"));
-    engine::Sprites::Register(Shape("city", S::Circle, engine::Color::FromRGBA(0xb0bec5ff), "城",
-                                    engine::Color::FromRGBA(0x263238ff)));
-    engine::Sprites::Register(Shape("post", S::RoundedRect, engine::Color::FromRGBA(0x81c784ff),
-                                    "职", engine::Color::FromRGBA(0x1b3d1eff)));
-    engine::Sprites::Register(Shape("level", S::Circle, engine::Color::FromRGBA(0x2f80edff), "关"));
-    engine::Sprites::Register(Shape("boss", S::Circle, Palette::kAgentBoss, "王"));
-    engine::Sprites::Register(
-        Shape("lock", S::RoundedRect, engine::Color::FromRGBA(0x616161ff), "锁"));
-    engine::Sprites::Register(
-        Shape("star", S::Diamond, Palette::kGold, "★", engine::Color::FromRGBA(0x7a5200ff)));
-    engine::Sprites::Register(Shape("base", S::Circle, Palette::kHomeBase, "家"));
+    RegisterIcons();
     MakeSounds();
 }
 

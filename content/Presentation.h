@@ -7,7 +7,7 @@
 
 namespace content {
 
-// The look of the game until drawn art exists: widget sprites as coloured shapes with glyphs,
+// The look of the game: the sprites of the icon table (content/Icons.h),
 // agent and tower colours, and the short sounds synthesized at start-up.
 void RegisterPresentation();
 

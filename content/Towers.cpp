@@ -261,7 +261,7 @@ void AddTowerTemplate(TowerCatalogue& cat, const TowerKind& kind) {
     data->cost = 4;
     data->sell = 2;
     data->maxHealth = data->startingHealth = kind.health;
-    data->icon = kind.glyph;
+    data->icon = kind.towerName;  // its row of the icon table
     const TowerLevelData* levelData = data.get();
     cat.levelData.push_back(std::move(data));
     if (auto* damager = ShotOf(kind.weapon)

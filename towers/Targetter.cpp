@@ -110,6 +110,9 @@ Targetter::Targetable* Targetter::GetNearestTargetable() {
 }
 
 void Targetter::OnBeforeFirstTick() {
+    // A big wave fills a range with a hundred agents and more: room for them up front, so the
+    // list never grows in the middle of a battle.
+    m_TargetsInRange.reserve(256);
     m_SearchTimer = searchRate;
     m_WaitTimer = idleWaitTime;
 }

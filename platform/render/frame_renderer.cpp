@@ -9,6 +9,7 @@
 #include "platform/navigation/navigation.h"
 #include "platform/render/effects.h"
 #include "platform/render/screen.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_system.h"
 
@@ -140,6 +141,7 @@ float RayExit(const std::vector<glm::vec2>& poly, glm::vec2 c, glm::vec2 dir) {
 
 void FrameRenderer::Build(DrawList& out, IFont& font, ITextureSource* textures) {
     font.NewFrame();
+    if (IIconSource* icons = Icons::current()) icons->NewFrame();
     const Camera* cam = Camera::main();
     out.Begin(Screen::width(), Screen::height(),
               cam ? cam->backgroundColor : Color{0.08f, 0.09f, 0.11f, 1});
@@ -505,6 +507,23 @@ void FrameRenderer::BuildCanvases(DrawList& out, IFont& font, ITextureSource* te
     if (clipping) out.NoClip();
 }
 
+bool FrameRenderer::DrawIcon(DrawList& out, const Sprite& sprite, const UiBox& box, Color tint) {
+    IIconSource* icons = Icons::current();
+    if (!icons) return false;
+    // Cached at whole pixel sizes and drawn one to one: no scaling in the rasteriser.
+    const int px =
+        static_cast<int>(std::lround(std::min(box.width, box.height) * sprite.iconScale));
+    if (px < 1) return true;
+    const GlyphImage* g = icons->Icon(sprite.icon, px);
+    if (!g || g->width <= 0 || g->height <= 0) return false;
+    const float x = std::round(box.x + (box.width - g->width) * 0.5f);
+    const float y = std::round(box.y + (box.height - g->height) * 0.5f);
+    out.SetTexture(g->texture);
+    out.TexturedRect(x, y, g->width, g->height, g->u0, g->v0, g->u1, g->v1, tint);
+    out.SetTexture(0);
+    return true;
+}
+
 void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textures,
                               const Image& image, const UiRect& rect, float scale, float alpha) {
     UiBox box = rect.screenBox();
@@ -527,6 +546,8 @@ void FrameRenderer::DrawImage(DrawList& out, IFont& font, ITextureSource* textur
     const bool filled = image.type == Image::Type::Filled;
     const float fill = filled ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
     if (filled && fill <= 0) return;
+
+    if (sprite && !sprite->icon.empty() && DrawIcon(out, *sprite, box, tint)) return;
 
     if (sprite && sprite->shape == Sprite::Shape::File) {
         const int tex = textures ? textures->SpriteTexture(*sprite) : 0;

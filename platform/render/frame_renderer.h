@@ -12,6 +12,7 @@ namespace engine {
 class Label;
 class Image;
 class UiRect;
+struct UiBox;
 struct TextLayout;
 
 // Textures a backend made from files (sprite images). Headless runs have none.
@@ -58,6 +59,9 @@ private:
     void DrawBar(DrawList& out, const Camera::View& v, const class WorldBar& b);
     void DrawImage(DrawList& out, IFont& font, ITextureSource* textures, const Image& image,
                    const UiRect& rect, float scale, float alpha);
+    // The sprite's picture from the icon font, centred in the box; false when there is none
+    // (no icon font, or no picture for the sequence) and the fallback shape is to be drawn.
+    bool DrawIcon(DrawList& out, const Sprite& sprite, const UiBox& box, Color tint);
     void DrawLabelWidget(DrawList& out, IFont& font, const Label& label, const UiRect& rect,
                          float scale, float alpha);
     // Near-plane clipping and projection of a convex world polygon.

@@ -8,6 +8,7 @@
 #include "platform/render/draw_list.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/ui/font.h"
+#include "platform/ui/icons.h"
 
 // The window backend on SDL2. This header keeps SDL's own types out, so that the app and the
 // tests can use the backend without seeing SDL.
@@ -18,10 +19,16 @@ namespace engine::sdl {
 // when none is there.
 std::string FindChineseFont(const std::string& overridePath, std::string& error);
 
+// Finds the colour icon font: the override when given (it must exist), then the usual system
+// locations of Noto Color Emoji. Empty, with `error` explaining, when none is there; the game
+// then draws its icons' fallback shapes.
+std::string FindIconFont(const std::string& overridePath, std::string& error);
+
 struct WindowOptions {
     int width = 540, height = 960;  // window points
     std::string title = "mergetd";
     std::string fontPath;        // override; empty searches the system
+    std::string iconFontPath;    // override; empty searches the system
     int targetFrameRate = 60;    // 0 = as fast as possible
     std::string screenshotPath;  // when set, frame `screenshotFrame` is saved and the run ends
     int screenshotFrame = 60;
@@ -64,6 +71,8 @@ public:
     ~OffscreenRenderer();
     // The font bound to this renderer (glyphs go to its textures).
     std::shared_ptr<IFont> font();
+    // The icon font bound to this renderer, null when none was found (not an error).
+    std::shared_ptr<IIconSource> icons();
     ITextureSource* textures();
     void Draw(const DrawList& list);
     bool SavePng(const std::string& path, std::string& error);

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/render/frame_renderer.h"
 #include "platform/ui/font.h"
+#include "platform/ui/icons.h"
 
 namespace engine::sdl {
 
@@ -34,6 +36,37 @@ private:
     std::vector<SDL_Texture*> m_Textures;
 };
 
+// Glyph images packed in rows on 1024x1024 pages of the renderer's textures. A full atlas
+// refuses further images until Reset(), which its owner calls at the start of a frame.
+class GlyphAtlas {
+public:
+    explicit GlyphAtlas(std::string what) : m_What(std::move(what)) {}
+    void Attach(SDL_Renderer* renderer, TextureRegistry* textures) {
+        m_Renderer = renderer;
+        m_Textures = textures;
+    }
+    bool attached() const { return m_Renderer && m_Textures; }
+    // Copies an ARGB8888 surface into the atlas; false when it does not fit.
+    bool Place(SDL_Surface* argb, GlyphImage& out);
+    bool full() const { return m_Full; }
+    void Reset();
+    // The renderer and its textures went away (they own the pages).
+    void Detach();
+
+private:
+    static void ClearPage(SDL_Texture* t);
+    std::string m_What;
+    SDL_Renderer* m_Renderer = nullptr;
+    TextureRegistry* m_Textures = nullptr;
+    struct Page {
+        int texture = 0;
+        SDL_Texture* sdl = nullptr;
+        int x = 0, y = 0, rowHeight = 0;
+    };
+    std::vector<Page> m_Pages;
+    bool m_Full = false, m_FullLogged = false;
+};
+
 // A TrueType font on SDL_ttf. Metrics come from one reference size and scale linearly; glyph
 // images are rendered per whole pixel size into atlas textures when a renderer is given.
 class TtfFont final : public IFont {
@@ -56,25 +89,44 @@ public:
 private:
     static constexpr float kRef = 64.0f;
     TTF_Font* SizedFont(int px);
-    bool Place(SDL_Surface* glyph, GlyphImage& out);
-    static void ClearPage(SDL_Texture* t);
 
     std::string m_Path;
     TTF_Font* m_Reference = nullptr;
     float m_Ascent = 0, m_Descent = 0, m_LineSkip = 0;
     mutable std::unordered_map<char32_t, float> m_Advances;
-    SDL_Renderer* m_Renderer = nullptr;
-    TextureRegistry* m_Textures = nullptr;
     std::map<int, TTF_Font*> m_Sized;
     std::unordered_map<uint64_t, GlyphImage> m_Glyphs;
-    struct Page {
-        int texture = 0;
-        SDL_Texture* sdl = nullptr;
-        int x = 0, y = 0, rowHeight = 0;
-    };
-    std::vector<Page> m_Pages;
-    bool m_AtlasFull = false, m_AtlasFullLogged = false;
+    GlyphAtlas m_Atlas{"Glyph"};
 };
+
+// The colour icon font. Its pictures come in one bitmap size; each is rendered once per pixel
+// size asked for, scaled down by area averaging (sharp at small sizes) and kept in an atlas.
+class TtfIconFont final : public IIconSource {
+public:
+    static std::shared_ptr<TtfIconFont> Open(const std::string& path, SDL_Renderer* renderer,
+                                             TextureRegistry* textures, std::string& error);
+    ~TtfIconFont() override;
+    const GlyphImage* Icon(std::string_view sequence, int pixelSize) override;
+    void NewFrame() override;
+    std::string name() const override { return m_Path; }
+    void Detach();
+    // The picture of a sequence at a pixel size as an ARGB8888 surface (the caller frees it),
+    // or null when the font lacks the first code point.
+    SDL_Surface* Render(std::string_view sequence, int pixelSize);
+
+private:
+    std::string m_Path;
+    TTF_Font* m_Font = nullptr;
+    std::unordered_map<std::string, GlyphImage> m_Icons;  // key: size byte, then the sequence
+    std::unordered_set<std::string> m_Missing;            // warned about once each
+    std::string m_Key;
+    std::u32string m_Decoded;
+    GlyphAtlas m_Atlas{"Icon"};
+};
+
+// Scales an ARGB8888 surface to w x h by averaging the source area under each target pixel
+// (colours weighted by alpha, so transparent edges do not darken).
+SDL_Surface* ScaleArea(SDL_Surface* argb, int w, int h);
 
 // File sprites as textures, loaded on first use.
 class SpriteTextures final : public ITextureSource {

@@ -66,8 +66,7 @@ std::shared_ptr<TtfFont> TtfFont::Open(const std::string& path, SDL_Renderer* re
     f->m_Ascent = static_cast<float>(TTF_FontAscent(ref));
     f->m_Descent = static_cast<float>(-TTF_FontDescent(ref));
     f->m_LineSkip = static_cast<float>(TTF_FontLineSkip(ref));
-    f->m_Renderer = renderer;
-    f->m_Textures = textures;
+    f->m_Atlas.Attach(renderer, textures);
     return f;
 }
 
@@ -78,9 +77,7 @@ TtfFont::~TtfFont() {
 }
 
 void TtfFont::Detach() {
-    m_Renderer = nullptr;
-    m_Textures = nullptr;
-    m_Pages.clear();
+    m_Atlas.Detach();
     m_Glyphs.clear();
 }
 
@@ -110,23 +107,36 @@ TTF_Font* TtfFont::SizedFont(int px) {
     return f;
 }
 
-void TtfFont::ClearPage(SDL_Texture* t) {
+void TtfFont::NewFrame() {
+    if (!m_Atlas.full()) return;
+    m_Glyphs.clear();
+    m_Atlas.Reset();
+}
+
+// --- GlyphAtlas ---
+
+void GlyphAtlas::ClearPage(SDL_Texture* t) {
     // Transparent: unfilled atlas space must not show through linear filtering.
     std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
     SDL_UpdateTexture(t, nullptr, clear.data(), kPageSize * 4);
 }
 
-void TtfFont::NewFrame() {
-    if (!m_AtlasFull) return;
-    m_AtlasFull = false;
-    m_Glyphs.clear();
+void GlyphAtlas::Reset() {
+    m_Full = false;
     for (Page& p : m_Pages) {
         ClearPage(p.sdl);
         p.x = p.y = p.rowHeight = 0;
     }
 }
 
-bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
+void GlyphAtlas::Detach() {
+    m_Renderer = nullptr;
+    m_Textures = nullptr;
+    m_Pages.clear();
+}
+
+bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
+    if (!attached() || m_Full) return false;
     const int w = glyph->w, h = glyph->h;
     if (w + 2 > kPageSize || h + 2 > kPageSize) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -151,10 +161,10 @@ bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
             }
         }
         if (static_cast<int>(m_Pages.size()) >= kMaxPages) {
-            if (!m_AtlasFullLogged)
-                Log::Warning("[UI] Glyph atlas is full; it starts afresh next frame");
-            m_AtlasFullLogged = true;
-            m_AtlasFull = true;
+            if (!m_FullLogged)
+                Log::Warning("[UI] " + m_What + " atlas is full; it starts afresh next frame");
+            m_FullLogged = true;
+            m_Full = true;
             return false;
         }
         SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -171,7 +181,7 @@ bool TtfFont::Place(SDL_Surface* glyph, GlyphImage& out) {
 }
 
 const GlyphImage* TtfFont::Glyph(char32_t cp, int px) {
-    if (!m_Renderer || !m_Textures || px <= 0) return nullptr;
+    if (!m_Atlas.attached() || px <= 0) return nullptr;
     px = std::min(px, 255);
     const uint64_t key = (static_cast<uint64_t>(cp) << 8) | static_cast<uint64_t>(px);
     auto it = m_Glyphs.find(key);
@@ -184,7 +194,7 @@ const GlyphImage* TtfFont::Glyph(char32_t cp, int px) {
             SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
                                     ? s
                                     : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            if (argb && Place(argb, img)) {
+            if (argb && m_Atlas.Place(argb, img)) {
                 img.width = static_cast<float>(argb->w);
                 img.height = static_cast<float>(argb->h);
                 img.left = 0;
@@ -391,8 +401,11 @@ struct OffscreenRenderer::Impl {
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<TextureRegistry> textures;
     std::shared_ptr<TtfFont> font;
+    std::shared_ptr<TtfIconFont> icons;
     std::unique_ptr<SpriteTextures> sprites;
     ~Impl() {
+        if (icons) icons->Detach();
+        icons.reset();
         if (font) font->Detach();
         font.reset();
         sprites.reset();
@@ -425,12 +438,19 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
     if (path.empty()) return nullptr;
     impl->font = TtfFont::Open(path, impl->renderer, impl->textures.get(), error);
     if (!impl->font) return nullptr;
+    std::string iconError;
+    const std::string iconPath = FindIconFont("", iconError);
+    if (!iconPath.empty())
+        impl->icons = TtfIconFont::Open(iconPath, impl->renderer, impl->textures.get(), iconError);
     impl->sprites = std::make_unique<SpriteTextures>(impl->renderer, impl->textures.get());
     return std::unique_ptr<OffscreenRenderer>(new OffscreenRenderer(std::move(impl)));
 }
 
 std::shared_ptr<IFont> OffscreenRenderer::font() {
     return m_Impl->font;
+}
+std::shared_ptr<IIconSource> OffscreenRenderer::icons() {
+    return m_Impl->icons;
 }
 ITextureSource* OffscreenRenderer::textures() {
     return m_Impl->sprites.get();

@@ -156,6 +156,7 @@ struct WindowBackend::Impl {
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<TextureRegistry> textures;
     std::shared_ptr<TtfFont> font;
+    std::shared_ptr<TtfIconFont> icons;
     std::unique_ptr<SpriteTextures> sprites;
     std::unique_ptr<MixerDevice> audio;
     FrameRenderer frameRenderer;
@@ -173,6 +174,9 @@ struct WindowBackend::Impl {
             if (AudioSystem* a = Engine::instance().FindService<AudioSystem>())
                 a->SetDevice(nullptr);
         audio.reset();
+        if (Icons::current() == icons.get()) Icons::SetCurrent(nullptr);
+        if (icons) icons->Detach();
+        icons.reset();
         if (&Fonts::current() == font.get()) Fonts::SetCurrent(nullptr);
         if (font) font->Detach();
         font.reset();
@@ -261,6 +265,15 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
     impl->font = TtfFont::Open(fontPath, impl->renderer, impl->textures.get(), error);
     if (!impl->font) return nullptr;
     Fonts::SetCurrent(impl->font);
+    // Without the icon font the game still plays: its sprites draw their fallback shapes.
+    std::string iconError;
+    const std::string iconPath = FindIconFont(options.iconFontPath, iconError);
+    if (!iconPath.empty())
+        impl->icons = TtfIconFont::Open(iconPath, impl->renderer, impl->textures.get(), iconError);
+    if (impl->icons)
+        Icons::SetCurrent(impl->icons);
+    else
+        Log::Warning("[WINDOW] " + iconError + "; icons are drawn as shapes");
     impl->sprites = std::make_unique<SpriteTextures>(impl->renderer, impl->textures.get());
     impl->UpdateScreenSize();
     if (options.audio) impl->audio = MixerDevice::Open();
@@ -272,7 +285,8 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
     Log::Info("[WINDOW] " + std::to_string(Screen::width()) + "x" +
               std::to_string(Screen::height()) + " pixels, " +
               (backend->m_Impl->software ? "software" : "accelerated") + " renderer, font " +
-              fontPath);
+              fontPath + ", icons " +
+              (backend->m_Impl->icons ? backend->m_Impl->icons->name() : std::string("none")));
     return backend;
 }
 

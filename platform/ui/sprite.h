@@ -7,7 +7,9 @@
 namespace engine {
 
 // A named image for widgets: either a file under assets/ or a shape drawn from colours and a
-// glyph (the content defines those). Image colour tints the whole sprite.
+// glyph (the content defines those). Image colour tints the whole sprite. A sprite with an
+// `icon` shows that picture of the icon font instead; its shape and glyph are the fallback
+// drawn where no icon font is installed or the font lacks the picture.
 struct Sprite {
     enum class Shape { Rect, RoundedRect, Circle, Diamond, File };
     std::string name;
@@ -20,6 +22,8 @@ struct Sprite {
     Color glyphColor{1, 1, 1, 1};
     float glyphScale = 0.6f;          // glyph height as a fraction of the smaller side
     std::string file;                 // Shape::File: path relative to the assets directory
+    std::string icon;                 // UTF-8 code point or sequence of the icon font
+    float iconScale = 0.92f;          // the icon's side as a fraction of the smaller side
     glm::vec2 naturalSize{100, 100};  // canvas units, for widgets that size themselves
 };
 

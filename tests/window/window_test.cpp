@@ -6,9 +6,12 @@
 #include <set>
 #include <sstream>
 
+#include "content/Icons.h"
+#include "content/Presentation.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/render/screen.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/fixture.h"
 
@@ -54,8 +57,8 @@ TEST(WindowTest, ScreenshotShowsTheSceneAndTheOverlay) {
     const fs::path shot = dir.path() / "shot.png";
     std::string errors;
     // Past level 0, whose guide darkens the battle.
-    ASSERT_EQ(RunGame("--start-level 1 --screenshot " + shot.string() + " --frames 720",
-                      dir.path(), errors),
+    ASSERT_EQ(RunGame("--start-level 1 --screenshot " + shot.string() + " --frames 720", dir.path(),
+                      errors),
               0)
         << errors;
     sdl::RgbaImage img;
@@ -105,6 +108,22 @@ TEST(WindowTest, AMissingFontIsAClearError) {
     EXPECT_EQ(RunGame("--font /nonexistent/font.ttf --frames 5", dir.path(), errors), 1);
     EXPECT_NE(errors.find("font file not found: /nonexistent/font.ttf"), std::string::npos)
         << errors;
+}
+
+TEST(WindowTest, AMissingIconFontIsAWarningAndTheGamePlaysOn) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    mergetd::test::TempDir dir;
+    const fs::path shot = dir.path() / "shot.png";
+    std::string errors;
+    EXPECT_EQ(
+        RunGame("--icon-font /nonexistent/emoji.ttf --screenshot " + shot.string() + " --frames 5",
+                dir.path(), errors),
+        0)
+        << errors;
+    EXPECT_NE(errors.find("icon font file not found: /nonexistent/emoji.ttf"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("icons are drawn as shapes"), std::string::npos);
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 class OffscreenTest : public mergetd::test::EngineTest {};
@@ -212,3 +231,56 @@ TEST_F(OffscreenTest, BatchedRectangleRunsCoverTheirPixelsInOrder) {
 }
 
 }  // namespace
+
+// The icon table drawn with the colour icon font: each icon is a coloured picture made once per
+// size; without the font every sprite still draws, as its fallback shape.
+TEST_F(OffscreenTest, IconsDrawInColourOncePerSizeAndFallBackToTheirShapes) {
+    std::string error;
+    EXPECT_EQ(sdl::FindIconFont("/nonexistent/emoji.ttf", error), "");
+    EXPECT_NE(error.find("icon font file not found: /nonexistent/emoji.ttf"), std::string::npos);
+    Screen::SetSize(200, 200);
+    auto out = sdl::OffscreenRenderer::Create(200, 200, "", error);
+    if (!out) GTEST_SKIP() << error;
+    std::shared_ptr<IIconSource> icons = out->icons();
+    if (!icons) GTEST_SKIP() << "no icon font installed";
+    content::RegisterPresentation();
+
+    for (const content::IconRow& row : content::IconTable()) {
+        if (!*row.icon) continue;
+        const GlyphImage* g = icons->Icon(row.icon, 48);
+        ASSERT_NE(g, nullptr) << row.name << ": the font has no picture for it";
+        EXPECT_LE(std::max(g->width, g->height), 48.0f) << row.name;
+        EXPECT_GE(std::max(g->width, g->height), 46.0f) << row.name;
+    }
+    // Cached: the same size answers the same atlas place; another size is another picture.
+    const GlyphImage first = *icons->Icon("🪙", 40);
+    EXPECT_EQ(icons->Icon("🪙", 40)->u0, first.u0);
+    EXPECT_EQ(icons->Icon("🪙", 40)->v0, first.v0);
+    EXPECT_NE(icons->Icon("🪙", 64)->width, first.width);
+    // A code point the font has no picture for (private use) is refused, and logged once.
+    EXPECT_EQ(icons->Icon("\xEE\x80\x80", 40), nullptr);
+    EXPECT_EQ(icons->Icon("\xEE\x80\x80", 41), nullptr);
+    EXPECT_EQ(log->Count("no picture for"), 1);
+
+    Entity* canvas = UiBuild::Canvas("c");
+    canvas->GetComponent<Canvas>()->referenceSize = {200, 200};
+    UiBuild::AddImage(*canvas, "gem", {0.5f, 0.5f}, {0, 0}, {120, 120}, Color{1, 1, 1, 1}, "gem");
+    FrameRenderer r;
+    DrawList list;
+    auto colours = [&] {
+        r.Build(list, *out->font(), out->textures());
+        out->Draw(list);
+        std::set<uint32_t> seen;
+        for (int y = 50; y < 150; y += 2)
+            for (int x = 50; x < 150; x += 2) seen.insert(out->Pixel(x, y) & 0xF0F0F000u);
+        return seen;
+    };
+    Icons::SetCurrent(icons);
+    const auto withIcon = colours();
+    EXPECT_GT(withIcon.size(), 12u) << "the icon is not a colour picture";
+    // No icon font: the diamond of the fallback, its fill at the centre.
+    Icons::SetCurrent(nullptr);
+    const auto fallback = colours();
+    EXPECT_LT(fallback.size(), withIcon.size());
+    EXPECT_TRUE(Near(out->Pixel(100, 70), 0x4fc3f7ff, 8)) << std::hex << out->Pixel(100, 70);
+}
