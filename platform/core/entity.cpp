@@ -194,6 +194,19 @@ int Transform::GetSiblingIndex() const {
     return 0;
 }
 
+void Transform::SetSiblingIndex(int index) {
+    Entity& self = entity();
+    auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list || list->empty()) return;
+    const int from = GetSiblingIndex();
+    const int to = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    auto at = list->begin();
+    if (from < to)
+        std::rotate(at + from, at + from + 1, at + to + 1);
+    else if (to < from)
+        std::rotate(at + to, at + from, at + from + 1);
+}
+
 void Transform::SetAsLastSibling() {
     Entity& self = entity();
     auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
