@@ -14,6 +14,7 @@
 #include "content/BattleHud.h"
 #include "effects/HealthBarLink.h"
 #include "content/LevelCore.h"
+#include "content/TowerPanels.h"
 #include "content/Towers.h"
 #include "content/Weapons.h"
 #include "economy/LootDrop.h"
@@ -407,6 +408,7 @@ void BuildLevel(const Layout& layout) {
     PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
     BuildBattleHud();
+    BuildTowerPanels(*buildFlow);
     BuildMainScreen();
 }
 

@@ -279,7 +279,7 @@ void AddTowerTemplate(TowerCatalogue& cat, const TowerKind& kind) {
         tower->TypeIndex = kind.TypeIndex;
         tower->towerName = kind.towerName;
         tower->cnName = kind.cnName;
-        tower->HeadSprite = kind.glyph;
+        tower->HeadSprite = kind.towerName;  // its row of the icon table
         tower->dimensions = {1, 1};
         tower->enemyLayerMask = engine::LayerMaskOf(Layers::kAgents);
         tower->configuration.alignment = &TowerSide();
