@@ -464,6 +464,7 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
     ui->towerSelectionLayer = engine::LayerMaskOf(Layers::kTowers);
     ui->ghostWorldPlacementMask = engine::LayerMaskOf(Layers::kEnvironment);
     ui->mTowerLevelUi = cat.levelLabel;
+    ui->slowFxTemplate = Shots().statusEffect;
     AssignMetaSprites(*ui);
     // Built into a live scene (a test), the build flow came alive before it knew its areas.
     if (ui->created()) ui->ScanPlacementAreas();

@@ -21,6 +21,13 @@ float Targetter::effectRadius() const {
     return 0;
 }
 
+void Targetter::SetEffectRadius(float radius) {
+    engine::Collider* c = attachedCollider.get();
+    if (!c || !std::isfinite(radius) || radius < 0) return;
+    if (auto* s = dynamic_cast<engine::SphereCollider*>(c)) s->radius = radius;
+    if (auto* cap = dynamic_cast<engine::CapsuleCollider*>(c)) cap->radius = radius;
+}
+
 float Targetter::Wrap180(float angle) {
     const float r = std::fmod(angle, 360.0f);
     if (r < -180) return r + 360;
