@@ -280,7 +280,9 @@ void BuildEndGameScene(bool win) {
     for (int i = 0; i < 3; ++i)
         stars->starImages.emplace_back(AddImage(*starsBox, "Star" + std::to_string(i), {0.5f, 0.5f},
                                                 {(i - 1) * 190.0f, i == 1 ? 20.0f : 0.0f}, {150, 150},
-                                                Color::FromRGBA(0x3a4252ff), "star"));
+                                                Color{1, 1, 1, 1}, "starEmpty"));
+    stars->achievedStarColor = Color{1, 1, 1, 1};
+    stars->achievedStarSprite = engine::Sprites::Find("star");
     screen->scorePanel = stars;
     Entity* nextCanvas = Rect(p, "NextLevel", {0.5f, 0.5f}, {0, -80}, {560, 120});
     nextCanvas->AddComponent<engine::Canvas>();

@@ -97,12 +97,8 @@ Entity* Page(Entity& root, const std::string& name) {
 }
 
 void RegisterMenuSprites() {
+    // Headless runs draw nothing but still lay the menu out with its sprites.
     if (!engine::Sprites::Find("panel")) RegisterPresentation();
-    engine::Sprite empty = *engine::Sprites::Find("star");
-    empty.name = "starEmpty";
-    empty.fill = Color::FromRGBA(0x3a4252ff);
-    empty.glyphColor = Color::FromRGBA(0x5b6577ff);
-    engine::Sprites::Register(empty);
 }
 
 // ------------------------------------------------------------------ the level button
@@ -117,7 +113,7 @@ engine::Template& LevelButtonTemplate() {
         auto* button = e.AddComponent<engine::Button>();
         auto* level = e.AddComponent<LevelSelectButton>();
         level->m_Button = button;
-        AddImage(e, "MapIcon", kTop, {0, -40}, {150, 150}, Color{1, 1, 1, 1}, "level")
+        AddImage(e, "MapIcon", kTop, {0, -40}, {150, 150}, Color{1, 1, 1, 1}, "levelSelect")
             ->raycastTarget = false;
         level->titleDisplay = Text(e, "Title", kTop, {0, -210}, {400, 80}, "", 50);
         level->description = Text(e, "Description", kTop, {0, -300}, {380, 130}, "", 32, Theme::kMuted);

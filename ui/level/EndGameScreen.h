@@ -19,6 +19,9 @@ class ScorePanel : public engine::Component {
 public:
     std::vector<engine::Ref<engine::Image>> starImages;
     engine::Color achievedStarColor = engine::Color::FromRGBA(0xf5c542ff);
+    // The picture of an earned star; a colour picture (an icon) keeps its own colours, so a
+    // tint alone would not tell an earned star from an empty one.
+    const engine::Sprite* achievedStarSprite = nullptr;
     // A score of 0 or less changes nothing; more stars than images fill them all.
     void SetStars(int score);
     int achieved() const { return m_Achieved; }
