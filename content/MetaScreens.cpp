@@ -108,7 +108,6 @@ void RegisterMetaSprites() {
     shape("boxClosed", S::RoundedRect, 0xb7793aff, "？", 0x3b2108ff);
     shape(Pictures::kTower, S::Circle, 0x90a4aeff, "塔", 0x263238ff);
     shape(Pictures::kBadge, S::Diamond, 0x9575cdff, "徽");
-    RegisterMetaSpriteFallbacks();
 }
 
 // ------------------------------------------------------------------ shop
