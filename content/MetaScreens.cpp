@@ -289,11 +289,10 @@ unlockedUI* BuildUnlocked(MetaBindings& b, Entity& root) {
     Text(*panel, "Title", kTop, {0, -40}, {760, 90}, "解锁新防御塔", 62, Theme::kGold);
     announce->m_Image = AddImage(*panel, "Portrait", kCentre, {0, 90}, {320, 320}, kWhite,
                                  Pictures::kTower);
-    // One line per tower type; the type's word tells what kind of tower joined.
-    static const char* const kTypes[4] = {"普通塔", "精英塔", "稀有塔", "传说塔"};
+    // One line per tower type (only the unlocked tower's type shows).
     for (int t = 0; t < 4; ++t) {
         Entity* item = Rect(*panel, "Type" + std::to_string(t), kCentre, {0, -150}, {760, 140});
-        Text(*item, "Kind", kTop, {0, 0}, {760, 50}, kTypes[t], 34, Theme::kMuted);
+        Text(*item, "Kind", kTop, {0, 0}, {760, 50}, "加入了你的防线", 34, Theme::kMuted);
         Entity* tower = Rect(*item, "tower", kCentre, {0, -25}, {760, 80});
         Entity* name = Rect(*tower, "name", kCentre, {0, 0}, {760, 80});
         Text(*name, "Text", kCentre, {0, 0}, {760, 80}, "", 56);
