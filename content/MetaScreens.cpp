@@ -1,7 +1,5 @@
 #include "content/MetaScreens.h"
 
-#include "content/MetaSprites.h"
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -322,8 +320,6 @@ SetMenuUi* BuildSetMenu(MetaBindings& b, Entity& root) {
 }  // namespace
 
 MetaScreens BuildMetaScreens() {
-    // Tower portraits the icon table lacks get drawn stand-ins.
-    RegisterMetaSpriteFallbacks();
     Entity* root = engine::UiBuild::Canvas("MetaDialogs", 150);
     auto* bindings = root->AddComponent<MetaBindings>();
     MetaScreens screens;
