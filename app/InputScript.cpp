@@ -5,12 +5,14 @@
 #include <sstream>
 #include <vector>
 
+#include "app/AutoBuild.h"
 #include "app/Session.h"
 #include "content/LevelCore.h"
 #include "content/Overlay.h"
 #include "content/Places.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
+#include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -301,11 +303,16 @@ int RunInputScript(const Options& options) {
         std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
         return 2;
     }
+    // A scripted session takes the same profile flags as any other run.
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     // After the last gesture the game runs on for two seconds, or to --seconds.
     double until = -1;
+    engine::Application::ResetQuit();
     while (!script.failed()) {
         eng.RunFrame();
+        // The game asked to quit (Escape on the title menu): the session ends as a window's would.
+        if (engine::Application::quitRequested()) break;
         if (until < 0 && script.done()) until = script.scriptTime() + 2.0;
         const double limit = options.seconds ? *options.seconds : until;
         if (limit >= 0 && script.scriptTime() >= limit && (script.done() || options.seconds)) break;
