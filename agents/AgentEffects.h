@@ -80,6 +80,8 @@ public:
 
     void OnCreate() override;
     virtual void LazyLoad();
+    // The pooled visual this effect shows on its agent, or null.
+    const engine::Entity* visual() const { return m_SlowFx.get(); }
 
 protected:
     void ShowVisual(const engine::Template* fxTemplate, const glm::vec3& position, float scale);

@@ -25,6 +25,8 @@ public:
     void ResetAgent();
     void RemoveSlow(float) { ResetAgent(); }
     void OnTick() override;
+    // The pooled visual this effect shows on its tower, or null.
+    const engine::Entity* visual() const { return m_SlowFx.get(); }
 
 protected:
     // The part every Initialize shares: remember the hosts, start or restart the timer, show

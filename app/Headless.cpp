@@ -5,6 +5,7 @@
 
 #include "app/AutoBuild.h"
 #include "app/Session.h"
+#include "content/TowerPanels.h"
 #include "content/LevelCore.h"
 #include "content/MainScreen.h"
 #include "content/Presentation.h"
@@ -117,6 +118,7 @@ int RunHeadless(const Options& options) {
     // must be known.
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
+    content::EnableDeveloperTools(options.developer);
     content::RegisterScenes(eng);
     // What the battle's interface shows the player goes into the report as it shows.
     auto bannerSub =

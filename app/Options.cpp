@@ -153,6 +153,10 @@ const std::vector<Flag>& Flags() {
          "at the first level start, the debug grant: gold, materials and 100 fragments of "
          "every tower (so every tower type is unlocked)",
          [](Options& o, const std::string&) { return o.grantFragments = true; }},
+        {"--developer", nullptr,
+         "the developer's buttons in the battle: start the wave, add gold, the debug grant and "
+         "the profile reset (which asks twice)",
+         [](Options& o, const std::string&) { return o.developer = true; }},
         {"--reset-profile", nullptr, "reset the profile first",
          [](Options& o, const std::string&) { return o.resetProfile = true; }},
         {"--print-profile", nullptr, "print the stored profile as JSON and exit",

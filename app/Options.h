@@ -29,6 +29,7 @@ struct Options {
     bool demoWeapons = false;
     bool autoBuild = false;
     bool grantFragments = false;
+    bool developer = false;  // the developer's buttons in the battle (off for players)
     bool resetProfile = false;
     bool printProfile = false;
     bool verbose = false;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/Replay.h"
+#include "content/TowerPanels.h"
 #include "content/LevelCore.h"
 #include "content/MainScreen.h"
 #include "content/Overlay.h"
@@ -71,6 +72,7 @@ int RunReplayHeadless(const Options& options) {
 
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
+    content::EnableDeveloperTools(options.developer);
     content::RegisterScenes(eng);
     // As the window that recorded it: the same video provider and the tutorial it met.
     content::InstallRewardedVideo(eng, options.ads);

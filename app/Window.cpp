@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "content/TowerPanels.h"
 #include "content/LevelCore.h"
 #include "content/MainScreen.h"
 #include "content/Overlay.h"
@@ -174,6 +175,7 @@ int RunWindow(const Options& options) {
 
     content::RegisterPresentation();
     content::EnableDemoWeapons(options.demoWeapons);
+    content::EnableDeveloperTools(options.developer);
     content::RegisterScenes(eng);
     if (options.autoBuild) StartAutoBuild(eng, MakeGreedyBuilder(), nullptr);
     if (options.grantFragments) GrantFragmentsAtLevelStart(eng);

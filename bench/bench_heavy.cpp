@@ -1,7 +1,8 @@
 // The heavy battle frame side by side with the library-only reference (bench/reference/), in one
 // run so that every figure is a ratio of the same machine state.
 //
-// Game: a level scene with its demonstration weapons (or the scene's own towers) and N agents
+// Game: a level scene with its demonstration weapons (or N of the game's own towers on pads beside
+// the roads, with --real-towers on) and N agents
 // of its first walker kind patrolling its roads; they die, pay their loot and go back to their
 // pool as in play, and a replacement leaves the pool at once. The whole frame is timed (physics,
 // navigation, game ticks, shots; no drawing).
@@ -13,7 +14,7 @@
 // physics and navigation halves, and heap allocations per frame counted at malloc.
 //
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
-//               [--scene Level1] [--demo-weapons on|off]
+//               [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 
 #include "agents/Agent.h"
 #include "agents/AgentConfiguration.h"
+#include "bench/level_towers.h"
 #include "bench/malloc_counter.h"
 #include "bench/reference/library_reference.h"
 #include "bench/stats.h"
@@ -61,6 +63,8 @@ struct Options {
     int frames = 150;
     std::string scene = "Level1";
     bool demoWeapons = true;
+    // The game's own towers (the library's kinds in turn, at level 5) instead of the weapons.
+    bool realTowers = false;
     // Only the game's frames, or after its warm-up only the reference's (for a profiler).
     bool gameOnly = false, referenceOnly = false;
 };
@@ -117,11 +121,12 @@ public:
         Random::Seed(5);
         m_Engine = std::make_unique<Engine>(std::make_unique<FixedFrameClock>(1.0 / 60.0));
         Engine& eng = *m_Engine;
-        content::EnableDemoWeapons(o.demoWeapons);
+        content::EnableDemoWeapons(o.demoWeapons && !o.realTowers);
         content::SetDemoWeaponCount(o.towers);
         content::RegisterScenes(eng);
         eng.LoadScene(o.scene);
         eng.RunSeconds(2.5);  // the level's intro
+        if (o.realTowers) bench::PlaceTowers(eng, o.towers);
 
         eng.ForEachEntity([](Entity& e) {
             if (auto* w = e.GetComponent<TowerDefense::Level::Wave>()) {
@@ -400,7 +405,7 @@ std::vector<int> ParseList(const char* s) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_heavy [--agents 100,300,1000] [--towers N] [--rounds N] "
-                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n                 [--reference-only on|off]\n");
+                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n                 [--reference-only on|off] [--real-towers on|off]\n");
     return 2;
 }
 
@@ -427,6 +432,8 @@ int main(int argc, char** argv) {
             o.gameOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--reference-only") {
             o.referenceOnly = std::strcmp(v, "on") == 0;
+        } else if (a == "--real-towers") {
+            o.realTowers = std::strcmp(v, "on") == 0;
         } else if (a == "--demo-weapons") {
             o.demoWeapons = std::strcmp(v, "off") != 0;
         } else {
@@ -439,9 +446,10 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (int n : o.agents) results.push_back(Run(o, n));
 
-    std::printf("\nscene %s, %d rounds of %d frames per side, interleaved; times in µs; "
+    std::printf("\nscene %s with %s, %d rounds of %d frames per side, interleaved; times in µs; "
                 "allocations counted at malloc%s\n\n",
-                o.scene.c_str(), o.rounds, o.frames,
+                o.scene.c_str(), o.realTowers ? "the game's towers" : "demonstration weapons",
+                o.rounds, o.frames,
                 bench::MallocCountingWorks() ? "" : " (not available in this build)");
     std::printf("| agents | towers | game median | game p99 | ref median | ref p99 | median ratio "
                 "| p99 ratio | round-median ratio | round-p99 ratio | game p99/median | game "

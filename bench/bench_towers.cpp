@@ -19,6 +19,7 @@
 #include "agents/AgentConfiguration.h"
 #include "agents/Node.h"
 #include "bench/alloc_counter.h"
+#include "bench/level_towers.h"
 #include "bench/stats.h"
 #include "content/LevelCore.h"
 #include "content/Towers.h"
@@ -89,43 +90,6 @@ glm::vec3 NodeAt(Engine& eng, const char* name) {
     return e ? e->transform().position() : glm::vec3(0.0f);
 }
 
-// Pads spread evenly along the roads, sides alternating, each with a tower of the library.
-void PlaceTowers(Engine& eng, int count) {
-    const char* segments[][2] = {{"SpawnWest", "West"},  {"West", "Crossing"},
-                                 {"SpawnEast", "East"},  {"East", "Crossing"},
-                                 {"Crossing", "ForkLeft"}, {"Crossing", "ForkRight"},
-                                 {"ForkLeft", "Home"},   {"ForkRight", "Home"}};
-    std::vector<std::pair<glm::vec3, glm::vec3>> road;
-    float total = 0;
-    for (auto& s : segments) {
-        road.emplace_back(NodeAt(eng, (std::string("Node ") + s[0]).c_str()),
-                          NodeAt(eng, (std::string("Node ") + s[1]).c_str()));
-        total += glm::length(road.back().second - road.back().first);
-    }
-    const auto& library = *content::GameTowerLibrary();
-    Entity* parent = eng.CreateEntity("BenchPads");
-    for (int i = 0; i < count; ++i) {
-        float at = (i + 0.5f) * total / count;
-        size_t k = 0;
-        while (k + 1 < road.size() && at > glm::length(road[k].second - road[k].first)) {
-            at -= glm::length(road[k].second - road[k].first);
-            ++k;
-        }
-        const glm::vec3 a = road[k].first, b = road[k].second;
-        const glm::vec3 dir = glm::normalize(b - a);
-        const glm::vec3 side = glm::vec3(-dir.z, 0, dir.x) * (i % 2 == 0 ? 4.5f : -4.5f);
-        Entity* e = eng.CreateEntity("Pad", &parent->transform());
-        e->SetActive(false);
-        e->transform().SetPosition(a + dir * at + side);
-        auto* area = e->AddComponent<TowerDefense::Towers::Placement::SingleTowerPlacementArea>();
-        area->index = 100 + i;
-        e->SetActive(true);
-        const TowerDefense::Towers::Tower* prototype = library[i % library.Count()];
-        auto* tower = eng.Instantiate(prototype);
-        tower->Initialize(area, {0, 0}, 5, TowerDefense::Towers::CreatedTowerType::Move);
-    }
-}
-
 void BM_TowersOnLevel1(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "mergetd-bench-towers";
@@ -139,7 +103,7 @@ void BM_TowersOnLevel1(benchmark::State& state) {
         content::RegisterScenes(eng);
         eng.LoadScene("Level1");
         eng.RunSeconds(2.5);  // the level's intro
-        PlaceTowers(eng, 40);
+        bench::PlaceTowers(eng, 40);
 
         // The level's own waves stand still; their agents go.
         eng.ForEachEntity([](Entity& e) {

@@ -15,6 +15,7 @@
 #include "content/BattleHud.h"
 #include "effects/HealthBarLink.h"
 #include "content/LevelCore.h"
+#include "content/TowerPanels.h"
 #include "content/Towers.h"
 #include "content/Weapons.h"
 #include "economy/LootDrop.h"
@@ -414,6 +415,7 @@ void BuildLevel(const Layout& layout) {
     PlaceShotGround();
     if (DemoWeaponsEnabled()) PlaceDemoWeapons(road, kRoadWidth);
     BuildBattleHud();
+    BuildTowerPanels(*buildFlow);
     BuildMainScreen();
 }
 

@@ -10,23 +10,26 @@ namespace content {
 
 namespace {
 
-struct BadgePicture {
-    const char* sprite;
-    const char* glyph;
-    unsigned rgba;
-};
-
-// Attack badges red, skill badges violet, attributes blue, secondary attributes teal.
-const BadgePicture kBadgePictures[] = {
-    {"badgeUAV", "机", 0xd84343ff},          {"badgeFrost", "冰", 0xd84343ff},
-    {"badgeTrap", "陷", 0xd84343ff},         {"badgeUplift", "振", 0xd84343ff},
-    {"badgeInspire", "鼓", 0xd84343ff},      {"badgePreciseStrike", "准", 0x8e44adff},
-    {"badgeWeakness", "弱", 0x8e44adff},     {"badgeLand", "地", 0x8e44adff},
-    {"badgeAir", "空", 0x8e44adff},          {"badgeAttack", "攻", 0x2f80edff},
-    {"badgeCrit", "暴", 0x2f80edff},         {"badgeAttackSpeed", "速", 0x2f80edff},
-    {"badgeRange", "射", 0x2f80edff},        {"badgeSubAttack", "攻", 0x16a085ff},
-    {"badgeSubCrit", "暴", 0x16a085ff},      {"badgeSubAttackSpeed", "速", 0x16a085ff},
-    {"badgeSubRange", "射", 0x16a085ff},
+// The icon table's badge rows, in the order of the badge table's ImageIndex (one per sub-type:
+// the five attack badges, the four skill badges, the four attributes, the four secondaries).
+const char* const kBadgePictures[] = {
+    "badge_UAV",
+    "badge_Frost",
+    "badge_trap",
+    "badge_Uplift",
+    "badge_Inspire",
+    "badge_PreciseStrike",
+    "badge_Weaknessfor",
+    "badge_LandConsolidation",
+    "badge_AirConsolidation",
+    "badge_AttackConsolidation",
+    "badge_CritConsolidation",
+    "badge_AttackSpeedConsolidation",
+    "badge_RangeConsolidation",
+    "badge_SubAttackConsolidation",
+    "badge_SubCritConsolidation",
+    "badge_SubAttackSpeedConsolidation",
+    "badge_SubRangeConsolidation",
 };
 
 }  // namespace
@@ -34,7 +37,7 @@ const BadgePicture kBadgePictures[] = {
 const std::vector<std::string>& BadgeSpriteNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (const BadgePicture& p : kBadgePictures) v.emplace_back(p.sprite);
+        for (const char* p : kBadgePictures) v.emplace_back(p);
         return v;
     }();
     return names;
@@ -48,18 +51,6 @@ void AssignMetaSprites(TowerDefense::UI::GameUI& ui) {
 }
 
 void RegisterMetaSpriteFallbacks() {
-    for (const BadgePicture& p : kBadgePictures) {
-        if (engine::Sprites::Has(p.sprite)) continue;
-        engine::Sprite s;
-        s.name = p.sprite;
-        s.shape = engine::Sprite::Shape::Diamond;
-        s.fill = engine::Color::FromRGBA(p.rgba);
-        s.border = engine::Color::FromRGBA(0xf5c542ff);
-        s.borderWidth = 0.05f;
-        s.glyph = p.glyph;
-        s.glyphScale = 0.45f;
-        engine::Sprites::Register(s);
-    }
     // Tower portraits: a disc in the type's colour with the tower's character.
     static const unsigned kTypeColours[] = {0x5d6d7eff, 0x8d6e63ff, 0x3498dbff, 0x27ae60ff};
     const TowerDefense::Towers::TowerLibrary* library = GameTowerLibrary();

@@ -1,5 +1,7 @@
 #include "content/Overlay.h"
 
+#include "input/KeyBindings.h"
+
 #include <cmath>
 #include <string>
 
@@ -51,7 +53,7 @@ bool DebugOverlay::shown() const {
 }
 
 void DebugOverlay::OnTick() {
-    if (engine::Input::GetKeyDown(engine::Key::F3) && m_Canvas)
+    if (engine::Input::GetKeyDown(Core::Input::Keys::kDebugOverlay) && m_Canvas)
         m_Canvas->SetEnabled(!m_Canvas->enabled());
 
     // Shown frames: at a higher game speed several game frames tick in one of them, and only

@@ -40,6 +40,18 @@ const Color kCard = Color::FromRGBA(0x1d2636ff);
 const Color kGreen = Color::FromRGBA(0x43a047ff);
 const Color kOrange = Color::FromRGBA(0xef8f00ff);
 
+// Gives the build flow the two upgrade screens once the scene is alive.
+class UpgradeScreensHandOver : public engine::Component {
+public:
+    Ref<TowerUP> towerUP, CityUP;
+    void OnBeforeFirstTick() override {
+        if (!GameUI::instanceExists()) return;
+        GameUI& ui = *GameUI::instance;
+        if (!ui.towerUP) ui.towerUP = towerUP;
+        if (!ui.CityUP) ui.CityUP = CityUP;
+    }
+};
+
 // Keeps the hub's button subscriptions for as long as it lives.
 class HubBindings : public engine::Component {
 public:
@@ -254,7 +266,7 @@ TowerUP* BuildTowerUpgrade(HubBindings& b, Entity& parent) {
     up->mProgress = fragments;
     up->mTowerFragmentText = fragments->amount;
     Text(*panel, "CostCaption", {0, -90}, {800, 50}, "升星消耗", 32, Theme::kMuted);
-    AddImage(*panel, "FragmentIcon", kCentre, {-300, -160}, {60, 60}, kWhite, "star");
+    AddImage(*panel, "FragmentIcon", kCentre, {-300, -160}, {60, 60}, kWhite, "towerFragment");
     up->mBelowTowerFragmentText = Text(*panel, "NeedFragments", {-150, -160}, {200, 60}, "", 40,
                                        Theme::kText, engine::TextAnchor::MiddleLeft);
     AddImage(*panel, "MaterialIcon", kCentre, {80, -160}, {60, 60}, kWhite, "material");
@@ -293,7 +305,9 @@ TowerUP* BuildLevelUpgrade(HubBindings& b, Entity& parent) {
     up->mProgress = bar;
     up->mTowerFragmentText = bar->amount;
     Text(*panel, "CostCaption", {0, -110}, {800, 50}, "升级消耗", 32, Theme::kMuted);
-    up->mBelowTowerFragmentText = Text(*panel, "NeedPieces", {-180, -180}, {200, 60}, "", 40);
+    up->m_PiecesImage = AddImage(*panel, "PiecesIcon", kCentre, {-290, -180}, {60, 60}, kWhite);
+    up->mBelowTowerFragmentText = Text(*panel, "NeedPieces", {-150, -180}, {200, 60}, "", 40,
+                                       Theme::kText, engine::TextAnchor::MiddleLeft);
     AddImage(*panel, "MaterialIcon", kCentre, {60, -180}, {60, 60}, kWhite, "material");
     up->mUrbanMaterialsText = Text(*panel, "NeedMaterials", {215, -180}, {200, 60}, "", 40,
                                    Theme::kText, engine::TextAnchor::MiddleLeft);
@@ -455,7 +469,7 @@ newTowerUI* BuildTowerHub(Entity& parent, MainUI* main) {
     // The list: the city and job levels, then every tower of the library.
     Entity* list = Rect(*root, "ItemList", kCentre, {0, 450}, {1080, 700});
     hub->m_ItemList = list;
-    LevelCard(b, *list, "City", {-260, 240}, "城市", "city", "徽章");
+    LevelCard(b, *list, "City", {-260, 240}, "城市", "city", "声望");
     LevelCard(b, *list, "post", {260, 240}, "岗位", "post", "碎片");
     Text(*list, "TowersCaption", {0, 105}, {1000, 50}, "点击防御塔可升星，同类型可切换使用", 28,
          Theme::kMuted);
@@ -493,6 +507,11 @@ newTowerUI* BuildTowerHub(Entity& parent, MainUI* main) {
     hub->m_TowerBadge = BuildBadgePanel(b, *root);
     hub->m_TowerUPScreen = BuildTowerUpgrade(b, *root);
     hub->m_CityUPScreen = BuildLevelUpgrade(b, *root);
+    // The build flow of the scene being built is not the singleton yet (its creation step runs
+    // once the scene is done): the screens are handed over at the first frame.
+    auto* handOver = parent.AddComponent<UpgradeScreensHandOver>();
+    handOver->towerUP = hub->m_TowerUPScreen;
+    handOver->CityUP = hub->m_CityUPScreen;
     root->SetActive(false);
     if (main) main->m_newTowerUI = root;
     return hub;

@@ -281,7 +281,7 @@ void AddTowerTemplate(TowerCatalogue& cat, const TowerKind& kind) {
         tower->TypeIndex = kind.TypeIndex;
         tower->towerName = kind.towerName;
         tower->cnName = kind.cnName;
-        tower->HeadSprite = kind.glyph;
+        tower->HeadSprite = kind.towerName;  // its row of the icon table
         tower->dimensions = {1, 1};
         tower->enemyLayerMask = engine::LayerMaskOf(Layers::kAgents);
         tower->configuration.alignment = &TowerSide();
@@ -466,6 +466,7 @@ TowerDefense::UI::GameUI* BuildPlacement(engine::Entity& camera, const Placement
     ui->towerSelectionLayer = engine::LayerMaskOf(Layers::kTowers);
     ui->ghostWorldPlacementMask = engine::LayerMaskOf(Layers::kEnvironment);
     ui->mTowerLevelUi = cat.levelLabel;
+    ui->slowFxTemplate = Shots().statusEffect;
     AssignMetaSprites(*ui);
     // Built into a live scene (a test), the build flow came alive before it knew its areas.
     if (ui->created()) ui->ScanPlacementAreas();

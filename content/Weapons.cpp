@@ -6,6 +6,7 @@
 
 #include "agents/EffectDamagers.h"
 #include "content/Presentation.h"
+#include "content/StatusLooks.h"
 #include "effects/PoolableEffect.h"
 #include "effects/ProjectileEffect.h"
 #include "health/DamageZone.h"
@@ -132,6 +133,7 @@ const Template* ShotTrail(WeaponCatalogue& cat, const std::string& name, unsigne
 std::unique_ptr<WeaponCatalogue> BuildWeapons() {
     auto cat = std::make_unique<WeaponCatalogue>();
     ShotTemplates& s = cat->shots;
+    const Template* status = s.statusEffect = Add(*cat, "StatusEffect", BuildStatusEffect);
     const Template* hit = s.hitEffect = Add(*cat, "HitEffect", [](Entity& e) {
         e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = 16;
         auto* p = e.AddComponent<engine::ParticleSystem>();
@@ -197,7 +199,8 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
                       });
     s.hitscan = Add(*cat, "HitscanShot", [hit](Entity& e) { HitscanShot(e, hit, 0xf5b041ff, 16); });
     s.slowing = Add(*cat, "SlowingShot",
-                    [hit, trail = ShotTrail(*cat, "SlowingShot", 0xaed6f1ff, 0.25f)](Entity& e) {
+                    [hit, status, trail = ShotTrail(*cat, "SlowingShot", 0xaed6f1ff, 0.25f)](
+                        Entity& e) {
                         FlyingShot(e, hit, 0xaed6f1ff, 0.25f, false, 16);
                         WithTrail(e, trail);
                         auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
@@ -206,14 +209,16 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
                         auto* slow = e.AddComponent<TowerDefense::Agents::SlowDamager>();
                         slow->slowFactor = 0.6f;
                         slow->ContinuedTime = 1.5f;
+                        slow->slowFxTemplate = status;
                         BackToPoolOnContact(e);
                     });
-    s.poisoning = Add(*cat, "PoisoningShot", [hit](Entity& e) {
+    s.poisoning = Add(*cat, "PoisoningShot", [hit, status](Entity& e) {
         HitscanShot(e, hit, 0x58d68dff, 16);
         auto* poison = e.AddComponent<TowerDefense::Agents::PoisoningDamager>();
         poison->DamageMultiple = 0.25f;
         poison->ContinuedTime = 3;
         poison->DotTime = 1;
+        poison->slowFxTemplate = status;
     });
     return cat;
 }
@@ -373,6 +378,7 @@ void PlaceSlowTower(const glm::vec3& at) {
     auto* slow = level->AddComponent<TowerDefense::Affectors::SlowAffector>();
     slow->towerTargetter = targetter;
     slow->slowFactor = 0.6f;
+    slow->slowFxTemplate = Shots().statusEffect;
     slow->radiusEffectColor = Color::FromRGBA(0x85c1e9ff);
     level->SetActive(true);
 }

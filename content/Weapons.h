@@ -39,6 +39,8 @@ struct ShotTemplates {
     const engine::Template* hitEffect = nullptr;
     // An attacking agent's shot: the agents' side, its own damage, homing on a tower.
     const engine::Template* agentShot = nullptr;
+    // The visual of every timed effect (see BuildStatusEffect): the build flow's slow effect.
+    const engine::Template* statusEffect = nullptr;
 };
 // Built once per engine (RegisterWeapons); empty before.
 const ShotTemplates& Shots();

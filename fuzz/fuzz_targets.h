@@ -17,6 +17,7 @@
 #include "progression/SaveFileError.h"
 #include "progression/SavedValues.h"
 #include "progression/TimeHelpers.h"
+#include "progression/TowerBadgeData.h"
 
 namespace mergetd::fuzz {
 
@@ -125,6 +126,31 @@ inline bool WaveTable(const std::uint8_t* data, std::size_t size) {
     for (const auto& [id, row] : table)
         if (id != row.id || !WaveTableRowInRange(row)) return false;
     return log.lines().size() <= 22;
+}
+
+// The badge table: every row it keeps reads back within the documented ranges under its own id,
+// its texts hold no field or line separator, and however much it refuses it logs at most
+// twenty rows and one count of the rest.
+inline bool BadgeTableRowInRange(int id, const TowerDefense::Game::TowerBadgeData& r) {
+    auto finite = [](float v) { return std::isfinite(v) && std::fabs(v) <= 1e6f; };
+    auto clean = [](const std::string& text) {
+        return text.find_first_of(",\r\n") == std::string::npos;
+    };
+    return id == r.id && r.id >= 1 && finite(r.Promote1) && finite(r.Promote2) &&
+           finite(r.Promote3) && r.Exp >= 0 && r.Exp <= 1000000000 && r.AddExp >= 0 &&
+           r.AddExp <= 1000000000 && r.ImageIndex >= 0 && r.ImageIndex <= 999 &&
+           clean(r.name) && clean(r.tips);
+}
+
+inline bool BadgeTable(const std::uint8_t* data, std::size_t size) {
+    engine::Log::SetConsoleThreshold(engine::LogLevel::Error);
+    engine::LogCapture log;
+    std::map<int, TowerDefense::Game::TowerBadgeData> table;
+    TowerDefense::Game::ParseTowerBadgeData(
+        std::string_view(reinterpret_cast<const char*>(data), size), table);
+    for (const auto& [id, row] : table)
+        if (!BadgeTableRowInRange(id, row)) return false;
+    return log.lines().size() <= 21;
 }
 
 }  // namespace mergetd::fuzz

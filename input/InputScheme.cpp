@@ -1,5 +1,7 @@
 #include "input/InputScheme.h"
 
+#include "input/KeyBindings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -93,10 +95,11 @@ void KeyboardMouseInput::OnTick() {
         cameraRig->PanCamera(direction * step);
         cameraRig->StopTracking();
     };
-    keyPan(Key::LeftArrow, Key::A, {-1, 0, 0});
-    keyPan(Key::RightArrow, Key::D, {1, 0, 0});
-    keyPan(Key::DownArrow, Key::S, {0, 0, -1});
-    keyPan(Key::UpArrow, Key::W, {0, 0, 1});
+    namespace Keys = Core::Input::Keys;
+    keyPan(Keys::kPanLeft[0], Keys::kPanLeft[1], {-1, 0, 0});
+    keyPan(Keys::kPanRight[0], Keys::kPanRight[1], {1, 0, 0});
+    keyPan(Keys::kPanDown[0], Keys::kPanDown[1], {0, 0, -1});
+    keyPan(Keys::kPanUp[0], Keys::kPanUp[1], {0, 0, 1});
     cameraRig->ZoomDecay();
 }
 

@@ -1,5 +1,9 @@
 #include "input/TowerDefenseInput.h"
 
+#include "input/KeyBindings.h"
+#include "progression/GameManager.h"
+#include "ui/level/BuildSidebar.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -13,6 +17,7 @@ namespace TowerDefense::Input {
 
 using State = UI::GameUI::State;
 using engine::Key;
+namespace Keys = Core::Input::Keys;
 
 namespace {
 // Calls the build flow from a frame tick or a gesture: a refusal (the build flow's error)
@@ -87,7 +92,7 @@ void TowerDefenseTouchInput::OnTick() {
                                  static_cast<float>(engine::Screen::width()) * panAreaScreenPercentage,
                                  panSpeed);
     UI::GameUI* ui = m_GameUI.get();
-    if (ui && engine::Input::GetKeyDown(Key::Escape)) Guarded([&] { Escape(*ui); });
+    if (ui && engine::Input::GetKeyDown(Keys::kBack)) Guarded([&] { Escape(*ui); });
 }
 
 void TowerDefenseTouchInput::OnPress(PointerActionInfo& pointer) {
@@ -149,7 +154,13 @@ void TowerDefenseTouchInput::OnRelease(PointerActionInfo& pointer) {
     }
 }
 
-void TowerDefenseTouchInput::OnTap(PointerActionInfo&) {}
+void TowerDefenseTouchInput::OnTap(PointerActionInfo& pointer) {
+    // A tap on open ground closes the selected tower's panel (a tap on a tower picks it up
+    // and puts it back, which selects it).
+    UI::GameUI* ui = m_GameUI.get();
+    if (!ui || pointer.startedOverUI || ui->state() != State::Normal || !ui->isTowerSelected()) return;
+    Guarded([&] { ui->DeselectTower(); });
+}
 
 void TowerDefenseTouchInput::OnStateChanged(State previous, State current) {
     if (!m_Controller || m_Controller->activeTouchCount() == 0) return;
@@ -192,29 +203,28 @@ void TowerDefenseKeyboardMouseInput::OnTick() {
     KeyboardMouseInput::OnTick();
     UI::GameUI* ui = m_GameUI.get();
     if (!ui) return;
-    if (engine::Input::GetKeyDown(Key::Escape)) Guarded([&] { Escape(*ui); });
+    if (engine::Input::GetKeyDown(Keys::kBack)) Guarded([&] { Escape(*ui); });
     const Level::LevelManager* lm = Level::LevelManager::instance.get();
     const Towers::TowerLibrary* library = lm ? lm->towerLibrary : nullptr;
     if (!lm || !library || !m_Controller) return;
-    const int n = std::min(9, library->Count());
-    for (int k = 1; k <= n; ++k) {
-        if (!engine::Input::GetKeyDown(static_cast<Key>(static_cast<int>(Key::Alpha0) + k))) continue;
-        const Towers::Tower* tower = library->configurations[static_cast<size_t>(k - 1)];
-        if (tower && lm->currency && lm->currency->CanAfford(tower->purchaseCost()))
+    // The number keys pick the library's towers for placement (see KeyBindings.h); only a
+    // tower the player can buy now, and only when a purchase is affordable.
+    const int n = std::min(Keys::kTowerPicks, library->Count());
+    for (int k = 0; k < n; ++k) {
+        if (!engine::Input::GetKeyDown(Keys::TowerPick(k))) continue;
+        const Towers::Tower* tower = library->configurations[static_cast<size_t>(k)];
+        const GameManager* profile = GameManager::instanceExists() ? GameManager::instance.get() : nullptr;
+        if (tower && lm->currency && UI::TowerSpawnButton::IsPurchasable(*tower, profile) &&
+            lm->currency->CanAfford(UI::GameUI::PurchasePrice(profile)))
             Guarded([&] {
                 if (ui->isBuilding()) ui->CancelGhostPlacement(false);
+                if (ui->state() != State::Normal) return;
                 ui->SetToBuildMode(const_cast<Towers::Tower*>(tower));
                 if (Core::Input::MouseCursorInfo* cursor = m_Controller->basicMouseInfo())
                     ui->TryMoveGhost(*cursor, true);
             });
         break;
     }
-    if (library->Count() >= 10 && engine::Input::GetKeyDown(Key::Alpha0))
-        Guarded([&] {
-            ui->SetToBuildMode(const_cast<Towers::Tower*>(library->configurations[9]));
-            if (Core::Input::MouseCursorInfo* cursor = m_Controller->basicMouseInfo())
-                ui->TryMoveGhost(*cursor, true);
-        });
 }
 
 void TowerDefenseKeyboardMouseInput::OnPress(PointerActionInfo& pointer) {
@@ -230,7 +240,21 @@ void TowerDefenseKeyboardMouseInput::OnPress(PointerActionInfo& pointer) {
 void TowerDefenseKeyboardMouseInput::OnTap(PointerActionInfo& pointer) {
     auto* mouse = dynamic_cast<Core::Input::MouseButtonInfo*>(&pointer);
     UI::GameUI* ui = m_GameUI.get();
-    if (!mouse || !ui || pointer.startedOverUI || ui->isBuilding()) return;
+    if (!mouse || !ui || pointer.startedOverUI) return;
+    if (ui->state() == State::Building) {
+        // A ghost picked with a number key: a click buys it where it stands, a right click
+        // puts it away; a click where it cannot stand leaves it to try elsewhere.
+        Guarded([&] {
+            if (mouse->mouseButtonId == 0) {
+                ui->TryMoveGhost(*mouse, false);
+                ui->BuyTower();
+            } else {
+                ui->CancelGhostPlacement(false);
+            }
+        });
+        return;
+    }
+    if (ui->isBuilding()) return;
     if (ui->isMoveing()) {
         // The click that picked the tower up leaves it carried; the next one drops it.
         if (m_PickedOnPress && mouse->mouseButtonId == 0) return;
@@ -244,7 +268,13 @@ void TowerDefenseKeyboardMouseInput::OnTap(PointerActionInfo& pointer) {
         });
         return;
     }
-    if (mouse->mouseButtonId == 0) Guarded([&] { ui->TrySelectMoveTower(*mouse); });
+    if (mouse->mouseButtonId == 0)
+        Guarded([&] {
+            // A click on open ground closes the selected tower's panel.
+            if (!ui->TrySelectMoveTower(*mouse) && ui->isTowerSelected() &&
+                ui->state() == State::Normal)
+                ui->DeselectTower();
+        });
 }
 
 void TowerDefenseKeyboardMouseInput::OnRelease(PointerActionInfo& pointer) {

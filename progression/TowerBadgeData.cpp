@@ -1,7 +1,7 @@
 #include "progression/TowerBadgeData.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -12,6 +12,8 @@ namespace TowerDefense::Game {
 namespace {
 
 constexpr int kFields = 9;
+// A damaged or foreign file would log a line for every row: the first ones tell what is wrong.
+constexpr int kMaxWarnings = 20;
 
 std::string_view Trim(std::string_view s) {
     const char* ws = " \t\v\f";
@@ -20,18 +22,30 @@ std::string_view Trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-void Warn(int line, const std::string& what) {
+void Warn(int line, const std::string& what, int& warned) {
+    if (warned++ >= kMaxWarnings) return;
     engine::Log::Warning("[GAME] data/towerbadgedata line " + std::to_string(line) + ": " + what);
 }
 
+// A plain decimal number filling the whole cell (one leading sign allowed): no hexadecimal,
+// no inf or nan, nothing after it.
 bool ReadFloat(std::string_view text, float& out) {
-    const std::string s(Trim(text));
-    if (s.empty() || s.find('\0') != std::string::npos) return false;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
+    std::string_view s = Trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) ||
+        std::fabs(v) > 1e6)
+        return false;
     out = static_cast<float>(v);
     return true;
+}
+
+// A cell as a warning quotes it: a damaged file's cell may be megabytes long.
+std::string Shown(std::string_view cell) {
+    constexpr size_t kMax = 40;
+    return cell.size() <= kMax ? std::string(cell) : std::string(cell.substr(0, kMax)) + "...";
 }
 
 bool ReadInt(std::string_view text, int lo, int hi, int& out) {
@@ -69,6 +83,7 @@ void ParseTowerBadgeData(std::string_view text, std::map<int, TowerBadgeData>& i
     size_t start = 0;
     int number = 1;
     std::vector<std::string_view> fields;
+    int warned = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
         const std::string_view line = text.substr(start, i - start);
@@ -87,19 +102,25 @@ void ParseTowerBadgeData(std::string_view text, std::map<int, TowerBadgeData>& i
         if (fields.size() != kFields) {
             Warn(lineNumber, std::string(fields.size() > kFields ? "more than" : "only") + " " +
                                  std::to_string(std::min<size_t>(fields.size(), kFields)) +
-                                 " fields (9 needed), row skipped");
+                                 " fields (9 needed), row skipped",
+                 warned);
             continue;
         }
         TowerBadgeData row;
         int bad = 0;
         if (!ReadRow(fields, row, bad)) {
             Warn(lineNumber, "field " + std::to_string(bad) + " (" + kFieldNames[bad - 1] + ") '" +
-                                 std::string(Trim(fields[bad - 1])) +
-                                 "' does not read or is out of range, row skipped");
+                                 Shown(Trim(fields[bad - 1])) +
+                                 "' does not read or is out of range, row skipped",
+                 warned);
             continue;
         }
         into[row.id] = std::move(row);
     }
+    if (warned > kMaxWarnings)
+        engine::Log::Warning("[GAME] data/towerbadgedata: " +
+                             std::to_string(warned - kMaxWarnings) +
+                             " more rows skipped without a warning each");
 }
 
 }  // namespace TowerDefense::Game

@@ -24,7 +24,9 @@ struct TowerBadgeData {
 // Promote1..3 finite, within ±1,000,000; Exp and AddExp 0…1,000,000,000; ImageIndex 0…999.
 // A row with another field count, a number that does not read (trailing junk included) or a
 // value out of range is skipped with a warning naming the table, the line as an editor counts
-// it and the field. A later row with the same id replaces the earlier one.
+// it and the field (twenty such warnings at most, then one line counting the rest). Numbers are
+// plain decimals filling their cell: "0x10", "inf", "nan" and "4abc" do not read. A later row
+// with the same id replaces the earlier one.
 void ParseTowerBadgeData(std::string_view text, std::map<int, TowerBadgeData>& into);
 
 }  // namespace TowerDefense::Game

@@ -21,6 +21,13 @@ float Targetter::effectRadius() const {
     return 0;
 }
 
+void Targetter::SetEffectRadius(float radius) {
+    engine::Collider* c = attachedCollider.get();
+    if (!c || !std::isfinite(radius) || radius < 0) return;
+    if (auto* s = dynamic_cast<engine::SphereCollider*>(c)) s->radius = radius;
+    if (auto* cap = dynamic_cast<engine::CapsuleCollider*>(c)) cap->radius = radius;
+}
+
 float Targetter::Wrap180(float angle) {
     const float r = std::fmod(angle, 360.0f);
     if (r < -180) return r + 360;
@@ -110,6 +117,9 @@ Targetter::Targetable* Targetter::GetNearestTargetable() {
 }
 
 void Targetter::OnBeforeFirstTick() {
+    // A big wave fills a range with a hundred agents and more: room for them up front, so the
+    // list never grows in the middle of a battle.
+    m_TargetsInRange.reserve(256);
     m_SearchTimer = searchRate;
     m_WaitTimer = idleWaitTime;
 }

@@ -43,6 +43,9 @@ public:
     const Core::Health::IAlignmentProvider* alignment = nullptr;
 
     float effectRadius() const;
+    // Resizes the range volume (a sphere's or capsule's radius; nothing for another shape), so
+    // that what the targetter finds and the ring drawn from effectRadius stay one.
+    void SetEffectRadius(float radius);
     Targetable* GetTarget() const { return m_CurrrentTargetable.get(); }
     std::vector<engine::Ref<Targetable>>& GetAllTargets() { return m_TargetsInRange; }
     void ResetTargetter();

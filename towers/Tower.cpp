@@ -206,7 +206,10 @@ void Tower::UpdateTowerSimplify() {
         m_TowerScienceStarLevel = profile->GetTowerScienceStarLevel(towerName);
     // The buffs are applied to the authored values, never on top of their last application.
     CritMultiple = m_AuthoredCritMultiple;
-    if (TowerLevel* level = currentTowerLevel.get()) level->RestoreAuthoredFireRates();
+    if (TowerLevel* level = currentTowerLevel.get()) {
+        level->RestoreAuthoredFireRates();
+        level->RestoreAuthoredRadii();
+    }
     RefreshDamage();
 }
 

@@ -2,6 +2,7 @@
 
 #include "health/Damager.h"
 #include "towers/Affectors.h"
+#include "towers/Targetter.h"
 #include "towers/Tower.h"
 
 namespace TowerDefense::Towers {
@@ -30,6 +31,15 @@ const std::vector<engine::Ref<Affectors::Affector>>& TowerLevel::Affectors() {
         m_AuthoredFireRates.clear();
         ForEachDamagingAttack(m_Affectors,
                               [&](AttackAffector& a) { m_AuthoredFireRates.push_back(a.fireRate); });
+        m_AuthoredRadii.clear();
+        for (const auto& ref : m_Affectors) {
+            auto* provider = dynamic_cast<Affectors::ITowerRadiusProvider*>(ref.get());
+            Targetting::Targetter* t = provider ? provider->targetter() : nullptr;
+            if (!t) continue;
+            bool known = false;
+            for (const auto& [seen, radius] : m_AuthoredRadii) known = known || seen.get() == t;
+            if (!known) m_AuthoredRadii.emplace_back(t, t->effectRadius());
+        }
         m_AffectorsFound = true;
     }
     return m_Affectors;
@@ -103,12 +113,21 @@ void TowerLevel::SetTowerFireRate(float p) {
     });
 }
 
-// A range badge reads the radii and leaves them: writing a targetter's radius changes nothing
-// about the volume that finds the targets.
-void TowerLevel::SetTowerEffectRadius(float) {
-    ForEachDamagingAttack(Affectors(), [&](AttackAffector& a) {
-        if (auto* t = a.towerTargetter.get()) (void)t->effectRadius();
-    });
+// A range badge widens the volume that finds the targets, which is also the radius the range
+// ring draws: every radius provider's targetter, once, as the fire rate grows (r + r x p).
+void TowerLevel::SetTowerEffectRadius(float p) {
+    Affectors();
+    for (const auto& [ref, authored] : m_AuthoredRadii)
+        if (Targetting::Targetter* t = ref.get()) {
+            const float r = t->effectRadius();
+            t->SetEffectRadius(r + r * p);
+        }
+}
+
+void TowerLevel::RestoreAuthoredRadii() {
+    Affectors();
+    for (const auto& [ref, authored] : m_AuthoredRadii)
+        if (Targetting::Targetter* t = ref.get()) t->SetEffectRadius(authored);
 }
 
 void TowerLevel::RestoreAuthoredFireRates() {

@@ -9,6 +9,9 @@ namespace TowerDefense::Affectors {
 class Affector;
 class ITowerRadiusProvider;
 }  // namespace TowerDefense::Affectors
+namespace TowerDefense::Targetting {
+class Targetter;
+}
 
 namespace TowerDefense::Towers {
 
@@ -61,6 +64,8 @@ public:
     void SetAffectorDamage(float d);
     // Back to the rates the level was authored with (a refresh re-applies its buffs from there).
     void RestoreAuthoredFireRates();
+    // Back to the range radii the level was authored with.
+    void RestoreAuthoredRadii();
     void Kill();
 
     void OnBeforeFirstTick() override;
@@ -69,6 +74,8 @@ private:
     std::vector<engine::Ref<Affectors::Affector>> m_Affectors;
     bool m_AffectorsFound = false;
     std::vector<float> m_AuthoredFireRates;  // per attack affector in Affectors() order
+    // Each radius provider's targetter once (providers may share one), with its authored radius.
+    std::vector<std::pair<engine::Ref<Targetting::Targetter>, float>> m_AuthoredRadii;
 };
 
 }  // namespace TowerDefense::Towers

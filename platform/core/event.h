@@ -68,7 +68,9 @@ private:
 template <typename... Args>
 class Event {
 public:
-    Event() = default;
+    // The link tokens watch is made here, once: made on the first subscription instead, a
+    // pooled object's first subscriber would pay a heap allocation in the middle of a frame.
+    Event() : m_Link(std::make_shared<Link>()) { m_Link->owner = this; }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -109,6 +111,9 @@ public:
     void Clear() {
         RemoveAll([](const Handler&) { return true; });
     }
+
+    // Room for this many handlers, so that adding them in play does not grow the list.
+    void Reserve(size_t handlers) { m_Handlers.reserve(handlers); }
 
     bool HasSubscribers() const { return m_Live > 0; }
     size_t SubscriberCount() const { return m_Live; }
@@ -178,10 +183,6 @@ private:
     }
 
     Subscription Track(Handler&& h) {
-        if (!m_Link) {
-            m_Link = std::make_shared<Link>();
-            m_Link->owner = this;
-        }
         h.id = ++m_NextId;
         const int id = h.id;
         Add(std::move(h));

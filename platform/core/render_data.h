@@ -14,20 +14,22 @@ struct Color {
     }
 };
 
-enum class ShapePrimitive { Box, Sphere, Cylinder, Disc, Quad };
+enum class ShapePrimitive { Box, Sphere, Cylinder, Disc, Quad, Ring };
 
 // How an entity looks in the world: a primitive of a colour and size, offset from the
 // entity's origin. Plain data; the renderer draws it. Primitives are unit shapes centred on
 // the offset and scaled by size (in the entity's space): a box and a sphere of diameter 1, an
 // upright cylinder of diameter 1 and height 1, a disc of diameter 1 and a square quad, both
-// lying flat (the disc and quad ignore size.y). Flat shapes and thin slabs draw as floor layers
-// under everything standing on them.
+// lying flat (the disc and quad ignore size.y), and a flat ring of outer diameter 1 whose inner
+// diameter is ringInner of it. Flat shapes and thin slabs draw as floor layers under everything
+// standing on them.
 class ShapeRenderer final : public Component {
 public:
     ShapePrimitive primitive = ShapePrimitive::Box;
     Color color;
     glm::vec3 size{1.0f};
     glm::vec3 offset{0.0f};
+    float ringInner = 0.9f;  // Ring only: inner diameter / outer diameter
 };
 
 // A text drawn at a world position (above the entity by default).

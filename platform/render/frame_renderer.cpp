@@ -184,12 +184,14 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 // lowest top surface first, whatever their distance.
                 const bool flat =
                     s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc ||
+                    s->primitive == ShapePrimitive::Ring ||
                     thickness < 0.25f * std::min(std::abs(scale.x), std::abs(scale.z));
                 if (flat) {
                     pass = 0;
                     // A plane lying on a slab's top surface goes over it.
                     height =
-                        s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc
+                        s->primitive == ShapePrimitive::Quad || s->primitive == ShapePrimitive::Disc ||
+                                s->primitive == ShapePrimitive::Ring
                             ? at.y + 0.002f
                             : at.y + thickness * 0.5f;
                 } else {
@@ -349,6 +351,22 @@ void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeR
                 pts[i] = world(std::cos(a) * 0.5f, 0, std::sin(a) * 0.5f);
             }
             WorldPolygon(out, v, pts, kSeg, Shade(base, Lighting(normal(0, 1, 0))));
+            break;
+        }
+        case ShapePrimitive::Ring: {
+            // Quads between the two circles: each is convex, so the ring's hole stays open.
+            constexpr int kSeg = 48;
+            const float inner = 0.5f * std::clamp(s.ringInner, 0.0f, 0.999f);
+            const Color shade = Shade(base, Lighting(normal(0, 1, 0)));
+            for (int i = 0; i < kSeg; ++i) {
+                const float a0 = 2 * kPi * static_cast<float>(i) / kSeg;
+                const float a1 = 2 * kPi * static_cast<float>(i + 1) / kSeg;
+                const glm::vec3 q[4] = {world(std::cos(a0) * 0.5f, 0, std::sin(a0) * 0.5f),
+                                        world(std::cos(a1) * 0.5f, 0, std::sin(a1) * 0.5f),
+                                        world(std::cos(a1) * inner, 0, std::sin(a1) * inner),
+                                        world(std::cos(a0) * inner, 0, std::sin(a0) * inner)};
+                WorldPolygon(out, v, q, 4, shade);
+            }
             break;
         }
         case ShapePrimitive::Quad: {

@@ -39,7 +39,9 @@ void UiSystem::Layout() {
         Canvas* c = ref.get();
         if (c && c->isActiveAndEnabled() && c->isRoot()) m_Canvases.push_back(c);
     }
-    std::stable_sort(m_Canvases.begin(), m_Canvases.end(), [](const Canvas* a, const Canvas* b) {
+    // Sequences are unique, so this order is total and a plain sort keeps it (a stable sort
+    // would take a scratch buffer from the heap every frame).
+    std::sort(m_Canvases.begin(), m_Canvases.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->m_Sequence < b->m_Sequence;
     });

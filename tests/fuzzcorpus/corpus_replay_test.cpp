@@ -28,6 +28,9 @@ void Replay(const std::string& name, Target target) {
     EXPECT_GT(inputs, 0);
 }
 
+TEST(FuzzCorpus, BadgeTable) {
+    Replay("badge_table", mergetd::fuzz::BadgeTable);
+}
 TEST(FuzzCorpus, SaveDecoder) {
     Replay("save_decoder", mergetd::fuzz::SaveDecoder);
 }

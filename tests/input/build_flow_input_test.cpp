@@ -155,9 +155,10 @@ TEST_F(BuildFlowInputTest, EscapeCancelsABuildAndPausesFromNormal) {
 }
 
 TEST_F(BuildFlowInputTest, NumberKeysBeyondTheLibraryDoNothing) {
+    // Two entries the fresh profile can buy (a key picks only a tower the player can buy).
     Towers::TowerLibrary two;
     two.Add((*field.level->towerLibrary)[0]);
-    two.Add((*field.level->towerLibrary)[1]);
+    two.Add((*field.level->towerLibrary)[0]);
     const Towers::TowerLibrary* shipped = field.level->towerLibrary;
     field.level->towerLibrary = &two;
     in().PushMouseMove({270, 480});

@@ -116,6 +116,9 @@ protected:
 TEST_F(HubTest, ShowsEveryTowerTypeWithItsStarsAndFragmentsAndPausesWithoutThePauseMenu) {
     Science("MachineGunTower").StarLevel = 3;
     Have("MachineGunTower", 4);
+    // The build flow holds the upgrade screens from the first frame on, before any opening.
+    EXPECT_NE(field.ui->towerUP.get(), nullptr);
+    EXPECT_NE(field.ui->CityUP.get(), nullptr);
     Open();
     EXPECT_TRUE(hub->holdsPause());
     EXPECT_EQ(field.ui->state(), GameUI::State::Normal);  // the pause menu follows this state

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -133,3 +134,49 @@ TEST(ProfileCommandLine, PrintingCreatesNothingWhereThereIsNoProfile) {
 }
 
 }  // namespace
+
+// A profile with a frost badge in the machine gun's first slot and one badge in the bag: the
+// print shows both with their slots and the science keys, and a run's level lines count the
+// frost effects that fired (and nothing for a badge that is not equipped).
+TEST(ProfileCommandLine, PrintsBadgesSlotsAndScienceAndLevelLinesCountTheBadgeEffectsFired) {
+    mergetd::test::TempDir dir;
+    const std::string dataDir = (dir.path() / "data").string();
+    std::filesystem::create_directories(dataDir);
+    engine::OpenPersistence(dataDir);
+    engine::Prefs().SetInt("TowerBadgeNum", 2);
+    engine::Prefs().SetString("TowerBadge0", "20004-170024-0-0-0-1");  // frost Lv.4, placed
+    engine::Prefs().SetString("TowerBadge1", "10001-140021-100-100-0-2");  // UAV Lv.1, unplaced
+    engine::Prefs().SetInt("TowerBadgeLatticeName00", 1);
+    // A locked type with stars: shown, and no change to what the player can buy.
+    engine::Prefs().SetString("TowerScienceDataDictionaryStormTower", "0,5");
+    engine::ClosePersistence();
+
+    const nlohmann::json before = Profile(dataDir)["economy"];
+    EXPECT_EQ(before["badges"], 2);
+    ASSERT_EQ(before["badgeList"].size(), 2u);
+    EXPECT_EQ(before["badgeList"][0]["id"], 20004);
+    EXPECT_EQ(before["badgeList"][0]["towerType"], 0);
+    EXPECT_EQ(before["badgeList"][0]["slot"], 0);
+    EXPECT_EQ(before["badgeList"][1]["towerType"], 100);
+    EXPECT_EQ(before["badgeSlots"]["0"], nlohmann::json::parse("[1, -1, -1, -1]"));
+    EXPECT_EQ(before["badgeSlots"]["1"], nlohmann::json::parse("[-1, -1, -1, -1]"));
+    EXPECT_EQ(before["science"]["TowerScienceDataDictionaryStormTower"], "0,5");
+
+    // Only the machine gun is unlocked, so every tower the player buys carries the frost badge.
+    const auto run = mergetd::test::RunHeadless("--auto-build --levels 4", dir);
+    ASSERT_EQ(run.status, 0);
+    int levels = 0, frost = 0;
+    for (const auto& line : run.lines) {
+        if (line["event"] != "level") continue;
+        ++levels;
+        ASSERT_TRUE(line["badge_effects"].is_object()) << line;
+        for (const auto& [name, count] : line["badge_effects"].items()) {
+            EXPECT_EQ(name, "Frost") << line;
+            frost += count.get<int>();
+        }
+    }
+    EXPECT_EQ(levels, 4);
+    EXPECT_GT(frost, 0);
+    // Playing keeps the badges where they were.
+    EXPECT_EQ(Profile(dataDir)["economy"]["badgeSlots"], before["badgeSlots"]);
+}

@@ -98,6 +98,32 @@ TEST(BadgeTable, ParsesRowsOfNineFieldsAndSkipsTheRestWithLineAndField) {
     EXPECT_TRUE(log.Contains("line 6: field 5 (Exp) '-1'"));
 }
 
+TEST(BadgeTable, NumbersAreWholeDecimalCellsAndADamagedFileLogsAFewLinesOnly) {
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        {"5", true},      {" +2.5 ", true},  {"-3e2", true}, {"0x10", false},
+        {"inf", false},   {"nan", false},    {"++1", false}, {"1e7", false},
+        {"4\0x"s, false}, {"", false},       {"1.5.2", false}};
+    for (const auto& [cell, reads] : cases) {
+        std::map<int, TowerBadgeData> rows;
+        engine::LogCapture log;
+        ParseTowerBadgeData("header\n10001," + cell + ",0,0,1,1,0,n,t\n", rows);
+        EXPECT_EQ(rows.size(), reads ? 1u : 0u) << cell;
+    }
+
+    // Ten thousand bad rows, each with a long cell: twenty warnings, cut short, and a count.
+    std::string text = "header\n";
+    for (int i = 0; i < 10000; ++i) text += "1," + std::string(5000, 'x') + ",0,0,1,1,0,n,t\n";
+    text += "10001,5,0,0,1,1,0,n,t\n";
+    engine::LogCapture log;
+    std::map<int, TowerBadgeData> rows;
+    ParseTowerBadgeData(text, rows);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 21u);
+    EXPECT_TRUE(log.Contains("9980 more rows skipped"));
+    for (const auto& line : log.lines()) EXPECT_LT(line.text.size(), 200u);
+}
+
 TEST(BadgeTable, TheShippedTableCoversEveryBadgeARewardCanCreateAndEveryLevelUp) {
     std::ifstream in(std::string(MERGETD_SOURCE_DIR) + "/assets/data/towerbadgedata.txt",
                      std::ios::binary);

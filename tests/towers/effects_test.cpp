@@ -2,6 +2,9 @@
 
 #include "agents/Agent.h"
 #include "agents/AgentEffects.h"
+#include "agents/TowerEffects.h"
+#include "content/StatusLooks.h"
+#include "effects/StatusEffectLook.h"
 #include "foundations/PoolManager.h"
 #include "foundations/Poolable.h"
 #include "platform/navigation/navigation.h"
@@ -9,6 +12,7 @@
 #include "tests/support/fixture.h"
 #include "towers/SlowAffector.h"
 #include "towers/Targetter.h"
+#include "towers/Tower.h"
 
 using namespace engine;
 using TowerDefense::Agents::AgentPoisoning;
@@ -164,6 +168,57 @@ TEST_F(EffectsTest, ASlowingTowerSlowsAnEnteringAgentForASecond) {
     RunFrames(3);
     EXPECT_FLOAT_EQ(Speed(a), 4);
     EXPECT_EQ(Count<AgentSlower>(a), 0);
+}
+
+// One visual template serves every timed effect; each copy shows the look of the effect that
+// owns it, changes it when a slow turns into a freeze, and fits its ice round its host.
+TEST_F(EffectsTest, EachEffectsVisualShowsWhatItsOwnEffectDoes) {
+    using TowerDefense::Effects::StatusEffectLook;
+    using TowerDefense::Effects::StatusLook;
+    engine->CreateEntity("PoolManager")->AddComponent<Core::Utilities::PoolManager>();
+    Template fx("StatusEffect", content::BuildStatusEffect);
+    WalkingAgent* a = MakeAgent();
+    auto* body = a->entity().AddComponent<ShapeRenderer>();
+    body->size = {1.0f, 2.0f, 1.0f};
+    body->offset = {0.0f, 1.0f, 0.0f};
+
+    auto* slow = GetOrAddEffect<AgentSlower>(a->entity());
+    slow->Initialize(0.6f, 3, &fx, {}, 1);
+    auto* poison = GetOrAddEffect<AgentPoisoning>(a->entity());
+    poison->Initialize(1, 0, 3, 1, nullptr, &fx, {}, 1);
+    RunFrames(1);
+    ASSERT_NE(slow->visual(), nullptr);
+    ASSERT_NE(poison->visual(), nullptr);
+    const auto* slowLook = slow->visual()->GetComponent<StatusEffectLook>();
+    const auto* poisonLook = poison->visual()->GetComponent<StatusEffectLook>();
+    EXPECT_EQ(slowLook->shown(), StatusLook::Slowed);
+    EXPECT_TRUE(slowLook->slowed->activeSelf());
+    EXPECT_FALSE(slowLook->frozen->activeSelf());
+    EXPECT_EQ(poisonLook->shown(), StatusLook::Poisoned);
+
+    slow->Initialize(0.0f, 3, &fx, {}, 1);  // a frost badge strikes the slowed agent
+    RunFrames(1);
+    EXPECT_EQ(slowLook->shown(), StatusLook::Frozen);
+    EXPECT_TRUE(slowLook->frozen->activeSelf());
+    EXPECT_FALSE(slowLook->slowed->activeSelf());
+    const ShapeRenderer* ice = slowLook->ice.get();
+    EXPECT_FLOAT_EQ(ice->size.y, 2.0f * 1.25f);
+    EXPECT_GT(ice->offset.y, 1.0f);  // a little above the body's middle, drawn over it
+
+    // A tower's uplift shows its own look on the same template.
+    auto* tower = engine->CreateEntity("tower")->AddComponent<TowerDefense::Towers::Tower>();
+    auto* uplift = GetOrAddEffect<TowerDefense::Agents::AgentUplift>(tower->entity());
+    uplift->Initialize(20, 3, tower, tower, &fx, {}, 1);
+    RunFrames(1);
+    ASSERT_NE(uplift->visual(), nullptr);
+    EXPECT_EQ(uplift->visual()->GetComponent<StatusEffectLook>()->shown(), StatusLook::Uplift);
+
+    // Back in the pool, a visual shows nothing until its next effect takes it.
+    Ref<Entity> held(const_cast<Entity*>(slow->visual()));
+    RunSeconds(3.2);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->activeSelf());
+    EXPECT_EQ(TowerDefense::Effects::StatusLookOf(*held), StatusLook::None);
 }
 
 }  // namespace

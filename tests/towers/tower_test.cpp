@@ -107,14 +107,21 @@ TEST_F(TowerTest, AttributeBuffsRaiseTheirValuesAndARefreshStartsFromTheAuthored
     const float damage = t->SimplifyDamage;
     t->AttributeBuff(TowerBadgeSubTpye::SubAttackConsolidation, 50);
     EXPECT_FLOAT_EQ(t->SimplifyDamage, damage * 1.5f);
+    // The range volume itself widens: the ring drawn from effectRadius and the reach agree.
+    const float authoredRadius = attack->towerTargetter->effectRadius();
     t->AttributeBuff(TowerBadgeSubTpye::RangeConsolidation, 50);
-    EXPECT_FLOAT_EQ(attack->towerTargetter->effectRadius(), 9.0f);
+    t->AttributeBuff(TowerBadgeSubTpye::SubRangeConsolidation, 10);
+    EXPECT_FLOAT_EQ(attack->towerTargetter->effectRadius(), authoredRadius * 1.5f * 1.1f);
+    EXPECT_FLOAT_EQ(attack->effectRadius(), authoredRadius * 1.5f * 1.1f);
+    EXPECT_FLOAT_EQ(t->currentTowerLevel->GetRadiusVisualizers().at(0)->effectRadius(),
+                    authoredRadius * 1.65f);
 
     for (int refresh = 0; refresh < 2; ++refresh) {
         t->UpdateTowerSimplify();
         EXPECT_FLOAT_EQ(t->CritMultiple, 1.15f);
         EXPECT_FLOAT_EQ(attack->fireRate, authoredRate);
         EXPECT_FLOAT_EQ(t->SimplifyDamage, damage);
+        EXPECT_FLOAT_EQ(attack->towerTargetter->effectRadius(), authoredRadius);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/level/GameSpeedControl.h"
 
+#include "input/KeyBindings.h"
 #include "platform/input/input.h"
 
 namespace TowerDefense::UI {
@@ -25,11 +26,11 @@ void GameSpeedControl::StepSpeed() {
 
 void GameSpeedControl::OnTick() {
     using engine::Input::GetKeyDown;
-    using engine::Key;
-    if (GetKeyDown(Key::Alpha1)) SetSpeed(1);
-    if (GetKeyDown(Key::Alpha2)) SetSpeed(2);
-    if (GetKeyDown(Key::Alpha4) || GetKeyDown(Key::Alpha3)) SetSpeed(4);
-    if (GetKeyDown(Key::Tab)) StepSpeed();
+    namespace Keys = Core::Input::Keys;
+    if (GetKeyDown(Keys::kSpeed1)) SetSpeed(1);
+    if (GetKeyDown(Keys::kSpeed2)) SetSpeed(2);
+    if (GetKeyDown(Keys::kSpeed4)) SetSpeed(4);
+    if (GetKeyDown(Keys::kSpeedStep)) StepSpeed();
     Refresh();
 }
 

@@ -4,8 +4,9 @@
 
 namespace TowerDefense::UI {
 
-// The HUD's speed control: its button steps 1× → 2× → 4× → 1×, and the keys 1, 2 and 4 pick
-// a speed directly (Tab steps like the button). The label shows the speed in force.
+// The HUD's speed control: its button steps 1× → 2× → 4× → 1×, and the keys Z, X and C pick
+// a speed directly (Tab steps like the button; input/KeyBindings.h has every key). The label
+// shows the speed in force.
 class GameSpeedControl : public engine::Component {
 public:
     engine::Ref<engine::Button> speedButton;

@@ -1,12 +1,15 @@
 #include "ui/level/GameUI.h"
 
 #include "foundations/Exceptions.h"
+#include "foundations/Saturating.h"
 #include "level/LevelManager.h"
 #include "platform/anim/tween.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "progression/GameManager.h"
 #include "towers/TowerLibrary.h"
+#include "ui/level/BuildInfoUI.h"
+#include "ui/level/RadiusVisualizerController.h"
 #include "ui/level/TowerLevelU.h"
 
 namespace TowerDefense::UI {
@@ -174,6 +177,7 @@ void GameUI::SetUpGhostTower(Tower* towerToBuild) {
     if (!ghost) return;
     ghost->Initialize(towerToBuild);
     ghost->Hide();
+    if (BuildInfoUI* info = buildInfoUI.get()) info->Show(towerToBuild);
 }
 
 void GameUI::SetToBuildMode(Tower* towerToBuild) {
@@ -202,6 +206,8 @@ void GameUI::SetToMoveMode(Tower* towerToMove) {
     if (m_State != State::Normal)
         throw InvalidOperationException("Trying to enter Build mode when not in Normal mode");
     if (!CanTakePart(towerToMove)) return;
+    // Picking a tower up closes the panel of the one selected before (it may be this one).
+    if (currentSelectedTower) DeselectTower();
     currentSelectedTower = towerToMove;
     SetUpGhostTower(towerToMove);
     SetState(State::Moveing);
@@ -351,8 +357,13 @@ void GameUI::FinishCarry() {
     m_CurrentArea.Reset();
     if (engine::Entity* sell = mSell.get()) sell->SetActive(false);
     currentSelectedTower.Reset();
+    HideRadiusVisualizer();
     SetState(State::Normal);
     selectionChanged.Raise(nullptr);
+}
+
+int GameUI::PurchasePrice(const GameManager* profile) {
+    return profile ? Core::Utilities::SaturateToInt(4LL * profile->m_CityLevel) : 0;
 }
 
 GameUI::Tower* GameUI::purchaseTower() {
@@ -380,7 +391,7 @@ GameUI::Tower* GameUI::purchaseTower() {
     }
     if (!slot) return nullptr;
     Core::Economy::Currency* purse = Purse();
-    if (!purse || !purse->TryPurchase(4 * profile->m_CityLevel)) return nullptr;
+    if (!purse || !purse->TryPurchase(PurchasePrice(profile))) return nullptr;
     Tower* tower = Create(prototype, slot, grid, profile->m_CityLevel - 1, CreatedTowerType::Buy);
     if (tower) towerBuilt.Raise("buy", tower, slot);
     // The first level's guide: buying, then four towers on the field.
@@ -598,6 +609,7 @@ void GameUI::SelectTower(Tower* tower) {
     DeselectTower();
     currentSelectedTower = tower;
     if (tower) m_SelectedRemovedSub = tower->removed.Subscribe(this, &GameUI::OnTowerDied);
+    SetupRadiusVisualizer(tower, nullptr);
     selectionChanged.Raise(tower);
 }
 
@@ -606,6 +618,8 @@ void GameUI::DeselectTower() {
         throw InvalidOperationException("Trying to deselect tower whilst not in Normal state");
     m_SelectedRemovedSub.Reset();
     currentSelectedTower.Reset();
+    // The rings go with the selection even where no panel listens to it.
+    HideRadiusVisualizer();
     selectionChanged.Raise(nullptr);
 }
 
@@ -695,8 +709,17 @@ void GameUI::CloseTowerLevelUi(int index) {
     if (TowerLevelU* label = mTowerLevelUList[index].get()) label->Show(false);
 }
 
-// The range discs belong to the heads-up widgets; until they exist nothing is shown.
-void GameUI::SetupRadiusVisualizer(Tower*, engine::Transform*) {}
-void GameUI::HideRadiusVisualizer() {}
+RadiusVisualizerController* GameUI::Rings() {
+    if (!radiusVisualizerController) radiusVisualizerController = GetComponent<RadiusVisualizerController>();
+    return radiusVisualizerController.get();
+}
+
+void GameUI::SetupRadiusVisualizer(Tower* tower, engine::Transform* ghost) {
+    if (RadiusVisualizerController* rings = Rings()) rings->SetupRadiusVisualizers(tower, ghost);
+}
+
+void GameUI::HideRadiusVisualizer() {
+    if (RadiusVisualizerController* rings = Rings()) rings->HideRadiusVisualizers();
+}
 
 }  // namespace TowerDefense::UI

@@ -15,6 +15,8 @@
 #include "towers/Tower.h"
 #include "towers/TowerPlacementGhost.h"
 
+class GameManager;
+
 namespace TowerDefense::Level {
 class LevelManager;
 }
@@ -22,6 +24,9 @@ class LevelManager;
 namespace TowerDefense::UI {
 
 class TowerLevelU;
+class RadiusVisualizerController;
+class TowerUI;
+class BuildInfoUI;
 class TowerUP;
 
 // A pointer as the build flow sees it: its camera ray, what that ray hit of the placement
@@ -59,6 +64,10 @@ public:
     engine::Ref<engine::Entity> PlacementAreas;
     engine::Ref<LoadScene> m_LoadScene;
     const engine::Template* slowFxTemplate = nullptr;
+    // The range rings; found on the same entity when not set.
+    engine::Ref<RadiusVisualizerController> radiusVisualizerController;
+    engine::Ref<TowerUI> towerUI;            // the selected tower's panel
+    engine::Ref<BuildInfoUI> buildInfoUI;    // may be absent
 
     // --- state ---
     engine::Ref<Tower> currentSelectedTower;
@@ -129,6 +138,8 @@ public:
     // A random tower of an unlocked type into the first free bench slot for 4 × city level;
     // null (nothing charged) with no type unlocked, no free slot or too little gold.
     Tower* purchaseTower();
+    // The price of a tower however it is bought: 4 × city level (0 without a profile).
+    static int PurchasePrice(const GameManager* profile);
     // The tower onto a free battle position or bench slot; its old slot is freed. Null when
     // the area is closed, a sell zone or taken.
     Tower* TranspositionTower(Tower* tower, IPlacementArea* area);
@@ -204,6 +215,7 @@ public:
     void OnDestroy() override;
 
 private:
+    RadiusVisualizerController* Rings();
     Tower* TowerUnder(const UIPointer& pointer) const;
     engine::Camera* PointerCamera() const;
     void ListenToPurse();

@@ -224,6 +224,10 @@ void GameUI::TryPutDownTower(const Core::Input::PointerInfo& info) {
         if (!target) target = TowerOn(area);
         if (target == carried) {
             engine::Log::Info("自己");
+            // Put back where it stood: a tap on a tower, which shows its range and panel.
+            CancelGhostPlacement(true);
+            if (m_State == State::Normal && !carried->isRemoved()) SelectTower(carried);
+            return;
         } else if (target && target->towerName == carried->towerName &&
                    target->currentNewLevel == carried->currentNewLevel) {
             engine::Log::Info("组合");
@@ -258,7 +262,7 @@ GameUI::Tower* GameUI::BuyTower() {
     Level::LevelManager* lm = Level::LevelManager::instance.get();
     Core::Economy::Currency* purse = lm ? lm->currency.get() : nullptr;
     // One price for a tower however it is bought: the random purchase's.
-    if (!profile || !purse || !purse->TryPurchase(4 * profile->m_CityLevel)) return nullptr;
+    if (!profile || !purse || !purse->TryPurchase(PurchasePrice(profile))) return nullptr;
     const IntVector2 grid = m_GridPosition;
     CancelGhostPlacement(false);
     Tower* tower = Create(prototype, area, grid, profile->m_CityLevel - 1, CreatedTowerType::Buy);

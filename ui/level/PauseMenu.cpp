@@ -1,5 +1,7 @@
 #include "ui/level/PauseMenu.h"
 
+#include "input/KeyBindings.h"
+
 #include "level/LevelList.h"
 #include "platform/input/input.h"
 #include "progression/GameManager.h"
@@ -148,7 +150,7 @@ void PauseMenu::OnTick() {
         return;
     }
     using engine::Input::GetKeyDown;
-    if (!GetKeyDown(engine::Key::Escape) && !GetKeyDown(engine::Key::P)) return;
+    if (!GetKeyDown(Core::Input::Keys::kBack) && !GetKeyDown(Core::Input::Keys::kPause)) return;
     // An open settings panel takes Escape first.
     if (setUi* s = settings.get(); s && (s->isOpen() || s->closedThisFrame())) return;
     if (GameUI::instanceExists()) {

@@ -1,6 +1,7 @@
 #include "ui/level/ReadOuts.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "level/LevelManager.h"
@@ -74,7 +75,10 @@ void WaveUI::OnTick() {
     if (engine::Label* k = killsDisplay.get(); k && (kills != m_ShownKills || agents != m_ShownAgents)) {
         m_ShownKills = kills;
         m_ShownAgents = agents;
-        k->text = "击败 " + std::to_string(kills) + "/" + std::to_string(agents);
+        // Formatted in place: the label keeps its buffer, so a kill costs no allocation.
+        char line[48];
+        std::snprintf(line, sizeof(line), "击败 %d/%d", kills, agents);
+        k->text.assign(line);
     }
 }
 

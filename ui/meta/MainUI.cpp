@@ -378,12 +378,14 @@ void MainUI::SetCoin(const glm::vec3& position) {
     if (!rect) return;
     const glm::vec3 start = WorldPointToUILocalPoint(position) + glm::vec3(0, 80, 0);
     rect->position = glm::vec2(start);
-    engine::Ref<engine::Entity> flying(coin);
+    // One reference per callback: a callback that small lives inside its std::function, so a
+    // kill's coin costs no heap allocation.
     engine::Ref<engine::UiRect> flyingRect(rect);
     engine::Tweens::MoveWidget(*rect, glm::vec2(0), 4.0f, engine::Ease::BackIn)
-        .OnComplete([flying, flyingRect] {
+        .OnComplete([flyingRect] {
             engine::UiRect* r = flyingRect.get();
             if (!r) return;
+            engine::Ref<engine::Entity> flying(&r->entity());
             engine::Tweens::MoveWidget(*r, glm::vec2(0, 100), 0.4f).OnComplete([flying] {
                 if (engine::Entity* e = flying.get()) e->SetActive(false);
             });

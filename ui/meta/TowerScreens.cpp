@@ -352,6 +352,7 @@ void TowerUP::UpdateLevelSubject(const std::string& towerName) {
     SetText(mCityLextText, std::to_string(level));
     SetText(mCityNextLevelText, atMax ? std::to_string(level) : std::to_string(level + 1));
     if (GameUI* ui = BuildFlow()) SetPicture(m_Image, city ? ui->CitySprite : ui->postSprite);
+    SetPicture(m_PiecesImage, city ? "prestige" : "jobFragment");
     Show(mIsLevel, affordable);
     SetText(mTowerFragmentText, Ratio(owned, 3));
     SetText(mBelowTowerFragmentText, Ratio(owned, 3));

@@ -124,6 +124,9 @@ public:
     engine::Ref<TowerUPShow> mTowerUPShow;
     engine::Ref<engine::Label> mCityTopsText, mCityLextText, mCityNextLevelText, mCitySHText;
     engine::Ref<engine::Animator> _Animator;
+    // The picture of what a level-up takes (prestige badges for the city, job fragments for
+    // the post; may be absent).
+    engine::Ref<engine::Image> m_PiecesImage;
     std::string mTowerName;
 
     void OnActivate() override;

@@ -1,0 +1,73 @@
+#include "effects/StatusEffectLook.h"
+
+#include "agents/AgentEffects.h"
+#include "agents/TowerEffects.h"
+
+#include <cmath>
+
+namespace TowerDefense::Effects {
+
+namespace {
+
+// Below this a slowed agent no longer visibly moves: it is frozen.
+constexpr float kFrozenFactor = 0.05f;
+
+}  // namespace
+
+StatusLook StatusLookOf(const engine::Entity& fx) {
+    const engine::Transform* parent = fx.transform().parent();
+    if (!parent) return StatusLook::None;
+    for (const auto& c : parent->entity().components()) {
+        const engine::Component* comp = c.get();
+        if (comp->IsDestroyRequested()) continue;
+        if (const auto* e = dynamic_cast<const Agents::AgentEffect*>(comp)) {
+            if (e->visual() != &fx) continue;
+            if (const auto* slow = dynamic_cast<const Agents::AgentSlower*>(e))
+                return slow->m_CurrentEffects.min_or(1.0f) < kFrozenFactor ? StatusLook::Frozen
+                                                                          : StatusLook::Slowed;
+            if (dynamic_cast<const Agents::AgentPoisoning*>(e)) return StatusLook::Poisoned;
+        } else if (const auto* t = dynamic_cast<const Agents::TowerEffect*>(comp)) {
+            if (t->visual() != &fx) continue;
+            if (dynamic_cast<const Agents::AgentUplift*>(t)) return StatusLook::Uplift;
+            if (dynamic_cast<const Agents::AgentFiringSpeed*>(t)) return StatusLook::Inspire;
+        }
+    }
+    return StatusLook::None;
+}
+
+void StatusEffectLook::OnTick() {
+    const StatusLook now = StatusLookOf(entity());
+    if (now != m_Shown) Show(now);
+}
+
+void StatusEffectLook::Show(StatusLook look) {
+    m_Shown = look;
+    const std::pair<engine::Entity*, StatusLook> children[] = {
+        {frozen.get(), StatusLook::Frozen},     {slowed.get(), StatusLook::Slowed},
+        {poisoned.get(), StatusLook::Poisoned}, {uplift.get(), StatusLook::Uplift},
+        {inspire.get(), StatusLook::Inspire}};
+    for (const auto& [child, which] : children)
+        if (child && child->activeSelf() != (which == look)) child->SetActive(which == look);
+    if (look == StatusLook::Frozen) FitIce();
+}
+
+// The ice is a little larger than the host's shape and a little above its middle: drawn after
+// the host (nearer to a camera that looks down), it covers it like a glaze.
+void StatusEffectLook::FitIce() {
+    engine::ShapeRenderer* block = ice.get();
+    const engine::Transform* parent = transform().parent();
+    if (!block || !parent) return;
+    const auto* host = parent->entity().GetComponent<engine::ShapeRenderer>();
+    if (!host) return;
+    const engine::Transform& own = block->transform();
+    const glm::vec3 hostCentre = parent->TransformPoint(host->offset);
+    const glm::vec3 hostSize = parent->lossyScale() * host->size;
+    const glm::vec3 scale = own.lossyScale();
+    auto safe = [](float v) { return std::abs(v) > 1e-4f ? v : 1.0f; };
+    const glm::vec3 inv(1.0f / safe(scale.x), 1.0f / safe(scale.y), 1.0f / safe(scale.z));
+    block->size = hostSize * 1.25f * inv;
+    block->offset =
+        own.InverseTransformPoint(hostCentre + glm::vec3(0.0f, hostSize.y * 0.08f, 0.0f));
+}
+
+}  // namespace TowerDefense::Effects
