@@ -228,6 +228,9 @@ public:
     void EndGuideList(int index);
     void CloseGuideList(int index);
     void OpenGuideList1();
+    // Whether a step of the guide is on screen now. The guide's other hints (the battle's
+    // goal overlay) wait for it, so that the player meets one guide at a time.
+    bool IsGuideStepShown() const;
     // The guide's step when a level starts (after the tower restore): opens the step the
     // saved level number asks for, and completes the building phase unless level 0's guide
     // is waiting for the player.
