@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/AutoBuild.h"
 #include "app/Session.h"
 #include "content/LevelCore.h"
 #include "content/Overlay.h"
@@ -301,6 +302,8 @@ int RunInputScript(const Options& options) {
         std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
         return 2;
     }
+    // A scripted session takes the same profile flags as any other run.
+    if (options.grantFragments) GrantFragmentsAtLevelStart(eng);
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     // After the last gesture the game runs on for two seconds, or to --seconds.
     double until = -1;

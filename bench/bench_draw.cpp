@@ -145,7 +145,9 @@ void BM_DrawFrame(benchmark::State& state) {
     BuildCanvas();
     FrameRenderer renderer;
     DrawList list;
-    list.spansForLargePolygons = true;  // what the window backend does with a software renderer
+    // What the window backend does with a software renderer.
+    list.spansForLargePolygons = true;
+    list.keepStaticLayer = std::getenv("MERGETD_BENCH_REDRAW_ALL") == nullptr;
     float t = 0;
     auto step = [&] {
         t += 0.0005f;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/BuyControl.h"
+#include "content/MetaScreens.h"
 #include "content/Presentation.h"
 #include "content/TowerHub.h"
 #include "level/LevelManager.h"
@@ -16,6 +17,7 @@
 #include "ui/meta/Example.h"
 #include "ui/meta/MainUI.h"
 #include "ui/meta/RewardUI.h"
+#include "ui/meta/ShopUI.h"
 
 namespace content {
 
@@ -185,24 +187,6 @@ OffLineRewarUi* BuildOffline(ButtonBindings& bindings, Entity& root) {
     return offline;
 }
 
-void BuildRewardPopup(ButtonBindings& bindings, Entity& root) {
-    Entity* panel = nullptr;
-    Entity* dialog = Dialog(root, "RewardUI", {860, 980}, panel);
-    auto* popup = dialog->AddComponent<RewardUI>();
-    popup->m_Title =
-        Text(*panel, "Title", {0.5f, 0.5f}, {0, 400}, {800, 90}, "关卡奖励", 60, kGold);
-    for (int i = 0; i < 8; ++i)
-        popup->m_Lines.emplace_back(Text(*panel, "Line" + std::to_string(i), {0.5f, 0.5f},
-                                         {0, 290 - i * 72.0f}, {780, 64}, "", 40));
-    popup->m_SubBtn = MakeButton(bindings, *panel, "More", {0.5f, 0.5f}, {-200, -400}, {340, 120},
-                                 "看视频再抽一次", 34, Call(popup, &RewardUI::OnBtnSub),
-                                 Color{0.3f, 0.8f, 0.45f, 1});
-    MakeButton(bindings, *panel, "Take", {0.5f, 0.5f}, {200, -400}, {320, 120}, "收下", 44,
-               Call(popup, &RewardUI::OnBtn));
-    RewardUI::Register(popup);
-    dialog->SetActive(false);
-}
-
 // The tutorial's steps 0 to 12, each a hint panel shown while the step is open.
 // A tapped hint ends its step and opens the next of its block; the last step of level 0's
 // block starts the first wave, the last of a later block lets the paused game run again.
@@ -307,9 +291,11 @@ void BuildMainScreen() {
     // Under the guide: its hints at levels 5 and 10 point into the hub.
     BuildTowerHub(*mainEntity, main);
     if (GuideEnabled()) BuildGuide(*bindings, *mainEntity);
-    BuildRewardPopup(*bindings, *root);
     main->m_OffLineRewarUi = BuildOffline(*bindings, *root);
     main->m_NoTOpenUi = BuildNotice(*bindings, *root, *main);
+    const MetaScreens dialogs = BuildMetaScreens();
+    main->m_ShopUI = &dialogs.shop->entity();
+    main->m_SetMenuUi = &dialogs.setMenu->entity();
 }
 
 void EnableGuide(bool enabled) {

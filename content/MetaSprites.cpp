@@ -1,9 +1,5 @@
 #include "content/MetaSprites.h"
 
-#include "content/Towers.h"
-#include "platform/ui/sprite.h"
-#include "towers/Tower.h"
-#include "towers/TowerLibrary.h"
 #include "ui/level/GameUI.h"
 
 namespace content {
@@ -48,29 +44,6 @@ void AssignMetaSprites(TowerDefense::UI::GameUI& ui) {
     ui.UrbanMaterialsSprite = "material";
     ui.CitySprite = "city";
     ui.postSprite = "post";
-}
-
-void RegisterMetaSpriteFallbacks() {
-    // Tower portraits: a disc in the type's colour with the tower's character.
-    static const unsigned kTypeColours[] = {0x5d6d7eff, 0x8d6e63ff, 0x3498dbff, 0x27ae60ff};
-    const TowerDefense::Towers::TowerLibrary* library = GameTowerLibrary();
-    if (!library) return;
-    for (const TowerDefense::Towers::Tower* t : *library) {
-        if (!t || t->HeadSprite.empty() || engine::Sprites::Has(t->HeadSprite)) continue;
-        engine::Sprite s;
-        s.name = t->HeadSprite;
-        s.shape = engine::Sprite::Shape::Circle;
-        s.fill = engine::Color::FromRGBA(kTypeColours[static_cast<unsigned>(t->TypeLevel) % 4]);
-        s.border = engine::Color::FromRGBA(0xe9e4d8ff);
-        s.borderWidth = 0.05f;
-        // A one-character name is the tower's own character; otherwise its name's first one.
-        const std::string& from = t->HeadSprite.size() <= 4 ? t->HeadSprite : t->cnName;
-        size_t n = from.empty() ? 0 : 1;
-        while (n < from.size() && (static_cast<unsigned char>(from[n]) & 0xc0) == 0x80) ++n;
-        s.glyph = from.substr(0, n);
-        s.glyphScale = 0.5f;
-        engine::Sprites::Register(s);
-    }
 }
 
 }  // namespace content

@@ -15,8 +15,4 @@ const std::vector<std::string>& BadgeSpriteNames();
 // Gives the build flow the sprite names the meta screens show (badges, materials, city, post).
 void AssignMetaSprites(TowerDefense::UI::GameUI& ui);
 
-// A drawn portrait for every tower whose portrait names no registered sprite, so the screens
-// never show an empty rectangle.
-void RegisterMetaSpriteFallbacks();
-
 }  // namespace content

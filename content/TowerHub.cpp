@@ -446,7 +446,6 @@ TowerBadgeUpUi* BuildBadgePanel(HubBindings& b, Entity& parent) {
 }  // namespace
 
 newTowerUI* BuildTowerHub(Entity& parent, MainUI* main) {
-    RegisterMetaSpriteFallbacks();
     Entity* root = Rect(parent, "newTowerUI", kCentre, {0, 0}, {0, 0});
     root->GetComponent<engine::UiRect>()->Stretch();
     root->AddComponent<Image>()->color = Color::FromRGBA(0x0b0f16fc);

@@ -107,7 +107,7 @@ void BuildPanel(GameUI& buildFlow) {
     info->towerName = Text(p, "TowerName", {0, 1}, {30, -20}, {380, 64}, "", 48, Theme::kGold,
                            engine::TextAnchor::MiddleLeft);
     info->towerName->rectTransform()->pivot = {0, 1};
-    info->level = Text(p, "TowerLevelText", {1, 1}, {-100, -20}, {200, 64}, "", 40, Theme::kText,
+    info->level = Text(p, "TowerLevelText", {1, 1}, {-110, -20}, {200, 64}, "", 40, Theme::kText,
                        engine::TextAnchor::MiddleRight);
     info->level->rectTransform()->pivot = {1, 1};
     info->dps = Text(p, "TowerDps", {0, 1}, {30, -100}, {300, 52}, "", 34, Theme::kText,
@@ -128,21 +128,23 @@ void BuildPanel(GameUI& buildFlow) {
     ui->towerName = info->towerName;
     ui->upgradeDescription = hint;
     ui->panelRectTransform = panel->rectTransform();
-    engine::Button* sell = MakeButton(p, "TowerSell", {0, 0}, {170, 70}, {280, 100}, "出售", 40,
+    // The main screen's bottom panel (gold, city level, the purchase button).
+    ui->bottomReserved = 560;
+    engine::Button* sell = MakeButton(p, "TowerSell", {0, 0}, {30, 24}, {280, 96}, "出售", 40,
                                       Theme::kBad);
     ui->sellButton = sell;
     ui->sellLabel = ButtonLabel(*sell);
-    engine::Button* confirm = MakeButton(p, "TowerSellConfirm", {0, 0}, {170, 70}, {280, 100},
+    engine::Button* confirm = MakeButton(p, "TowerSellConfirm", {0, 0}, {30, 24}, {280, 96},
                                          "确认出售", 40, Color::FromRGBA(0xb71c1cff));
     ui->sellConfirmButton = confirm;
     ui->confirmationButtons.emplace_back(&confirm->entity());
     confirm->entity().SetActive(false);
-    engine::Button* upgrade = MakeButton(p, "TowerUpgrade", {1, 0}, {-170, 70}, {280, 100}, "升级",
+    engine::Button* upgrade = MakeButton(p, "TowerUpgrade", {1, 0}, {-30, 24}, {280, 96}, "升级",
                                          40, Theme::kGood);
     ui->upgradeButton = upgrade;
     ui->upgradeLabel = ButtonLabel(*upgrade);
     upgrade->entity().SetActive(false);
-    ui->closeButton = MakeButton(p, "TowerClose", {1, 1}, {-45, -45}, {70, 70}, "×", 44,
+    ui->closeButton = MakeButton(p, "TowerClose", {1, 1}, {-16, -16}, {72, 72}, "×", 44,
                                  Color::FromRGBA(0x3b4a63ff));
 
     auto* anim = p.AddComponent<engine::AnimationPlayer>();
@@ -187,18 +189,21 @@ void BuildSidebarColumn() {
     auto* sidebar = column->AddComponent<BuildSidebar>();
     sidebar->towerSpawnButton = &SpawnButtonTemplate();
     if (!BuildSidebar::developerTools()) return;
-    // The developer's buttons, at the right edge under the band: never in a player's build.
-    Entity* dev = Rect(*layer, "DeveloperTools", {1, 1}, {-12, -200}, {150, 460});
+    // The developer's buttons, at the right edge under the band, over the main screen: never
+    // in a player's build.
+    Entity* devLayer = engine::UiBuild::Canvas("DeveloperToolsLayer", 150);
+    devLayer->GetComponent<engine::Canvas>()->matchHeight = 0.5f;
+    Entity* dev = Rect(*devLayer, "DeveloperTools", {1, 1}, {-8, -200}, {120, 400});
     dev->GetComponent<engine::UiRect>()->pivot = {1, 1};
     auto* devGroup = dev->AddComponent<engine::LayoutGroup>();
     devGroup->axis = engine::LayoutGroup::Axis::Vertical;
     devGroup->spacing = 8;
     const Color devColor = Color::FromRGBA(0x6d4c41ff);
     auto add = [&](const char* name, const char* text) {
-        return MakeButton(*dev, name, {0.5f, 0.5f}, {0, 0}, {150, 90}, text, 30, devColor);
+        return MakeButton(*dev, name, {0.5f, 0.5f}, {0, 0}, {120, 84}, text, 28, devColor);
     };
     engine::Button* start = add("DevStartWave", "开波");
-    engine::Button* gold = add("DevAddGold", "+1000金");
+    engine::Button* gold = add("DevAddGold", "+1000");
     engine::Button* grant = add("DevFragments", "碎片");
     engine::Button* clear = add("DevClearSave", "清档");
     sidebar->clearSaveLabel = ButtonLabel(*clear);

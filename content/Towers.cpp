@@ -150,6 +150,23 @@ const Template* ShotOf(Weapon weapon) {
     return shots.homing;
 }
 
+// A range ring bright enough to read on the grass and the road, one hue per weapon.
+Color RingColour(Weapon weapon) {
+    switch (weapon) {
+        case Weapon::Homing:
+            return Color::FromRGBA(0xffd54fff);
+        case Weapon::Ballistic:
+            return Color::FromRGBA(0xff8a65ff);
+        case Weapon::Slowing:
+            return Color::FromRGBA(0x81d4faff);
+        case Weapon::Poisoning:
+            return Color::FromRGBA(0xc5e1a5ff);
+        case Weapon::Storm:
+            return Color::FromRGBA(0xe1bee7ff);
+    }
+    return Color{1, 1, 1, 1};
+}
+
 // The model of a kind: a body, a top of its own shape and colour, and its character.
 void AddModel(Entity& level, const TowerKind& kind) {
     auto* body = level.AddComponent<engine::ShapeRenderer>();
@@ -209,7 +226,7 @@ const Template* AddLevelTemplate(TowerCatalogue& cat, const TowerKind& kind,
         attack->towerTargetter = targetter;
         attack->epicenter = &range->transform();
         attack->projectilePoints.emplace_back(&muzzle->transform());
-        attack->radiusEffectColor = Color::FromRGBA(kind.bodyRgba);
+        attack->radiusEffectColor = RingColour(kind.weapon);
         attack->animatorTurret = animator;
         attack->projectile = ShotOf(kind.weapon);
         switch (kind.weapon) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,13 @@ public:
     void FYBox(int id);
     int issupBox() const;
     void supBox(int id);
+    // What the shop's count-downs show, on the timeline each rule reads, so a label never
+    // disagrees with its button: seconds until a free box's cool-down ends (t + 300 - now,
+    // negative once it has ended; none for a box never opened), and seconds until the supply
+    // box is free again (never below 0).
+    std::optional<std::int64_t> masonryBoxCoolDownLeft() const;
+    std::optional<std::int64_t> XDBoxCoolDownLeft() const;
+    std::int64_t supBoxWaitLeft() const;
 
     // Restores the towers saved from the last run, then lets the level start.
     void InitTowerData();
@@ -310,7 +318,7 @@ public:
     static TowerDefense::Game::TrustedTime TrustedNow() {
         return TowerDefense::Game::ReadTrustedTime();
     }
-    // Box cool-down stamps on the steady timeline, beside the stamps of the Part's keys.
+    // Box cool-down stamps on the steady timeline, beside the boxes' wall-clock stamps.
     static constexpr const char* kMasonryBoxSteadyKey = "masonryBoxSteadyTime";
     static constexpr const char* kXDBoxSteadyKey = "XDBoxSteadyTime";
 
@@ -326,4 +334,6 @@ private:
     int NewBadgeIndex() const;
     // A box's cool-down of five minutes since its last opening.
     static bool BoxCooledDown(const std::string& stamp, const std::string& steadyStamp);
+    static std::optional<std::int64_t> BoxCoolDownLeft(const std::string& stamp,
+                                                       const std::string& steadyStamp);
 };

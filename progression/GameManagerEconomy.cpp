@@ -99,6 +99,32 @@ bool GameManager::BoxCooledDown(const std::string& stamp, const std::string& ste
     return CreditedSince(Stamp(stamp), now.paid) > kBoxCoolDown;
 }
 
+std::optional<std::int64_t> GameManager::BoxCoolDownLeft(const std::string& stamp,
+                                                         const std::string& steadyStamp) {
+    if (Stamp(stamp) == 0) return std::nullopt;
+    const TrustedTime now = TrustedNow();
+    const std::int64_t since = Stamp(steadyStamp) != 0
+                                   ? CreditedSince(Stamp(steadyStamp), now.steady)
+                                   : CreditedSince(Stamp(stamp), now.paid);
+    return kBoxCoolDown - since;
+}
+
+std::optional<std::int64_t> GameManager::masonryBoxCoolDownLeft() const {
+    return BoxCoolDownLeft(masonryBoxTime, masonryBoxSteadyTime);
+}
+
+std::optional<std::int64_t> GameManager::XDBoxCoolDownLeft() const {
+    return BoxCoolDownLeft(XDBoxTime, XDBoxSteadyTime);
+}
+
+// Past the three days the box is free and the wait reads 0, never a negative time.
+std::int64_t GameManager::supBoxWaitLeft() const {
+    const std::int64_t last = Stamp(SupBoxTime);
+    if (last == 0) return 0;
+    const std::int64_t left = kSupBoxFreeEvery - CreditedSince(last, TrustedNow().paid);
+    return left > 0 ? left : 0;
+}
+
 bool GameManager::IsmasonryBox() const {
     if (masonryboxNum <= 0) return false;
     return BoxCooledDown(masonryBoxTime, masonryBoxSteadyTime);

@@ -31,6 +31,15 @@ constexpr int kMaxRaycastPath = 128;
 constexpr float kMaxAgentRadius = 1.0f;
 constexpr float kArriveEpsilon = 0.05f;
 constexpr float kSameDestination = 0.01f;
+// How far ahead an agent looks for a neighbour it would run into (the crowd's own avoidance
+// horizon), and how long avoidance stays on once it has seen one, so that it does not flicker
+// from frame to frame while two agents pass.
+constexpr float kCollisionHorizon = 2.5f;
+constexpr float kAvoidanceHold = 0.5f;
+// Every agent straightens its path by a visibility test one frame in this many (staggered by
+// crowd slot): the corridor changes little within a few frames, and the test is a ray cast
+// along the mesh per agent.
+constexpr unsigned kVisibilityInterval = 4;
 
 // Authored area a is stored as Recast area a + 1, because Recast's area 0 means "not walkable"
 // (which is also what carved obstacles leave behind).
@@ -144,6 +153,7 @@ struct NavigationSystem::Impl {
     // Moves on with every crowd update and every change of an agent's path, so that a
     // measurement of the whole path is reused only while nothing could have changed it.
     uint64_t pathVersion = 1;
+    unsigned crowdUpdates = 0;
 
     dtNavMesh* navMesh = nullptr;
     dtTileCache* tileCache = nullptr;
@@ -945,6 +955,51 @@ float NavigationSystem::MeasureFullPath(const NavMeshAgent& a) const {
     return sum + Distance(&m->straight[(n - 1) * 3], end);
 }
 
+bool NavigationSystem::OnCollisionCourse(const NavMeshAgent& a) const {
+    const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    // Where this agent wants to go against where each neighbour is going: the closest approach
+    // within the horizon. Neighbours that keep their distance (a column walking in step, or
+    // agents already moving apart) need no sampling; separation and the crowd's collision pass
+    // keep them apart.
+    for (int j = 0; j < ag->nneis; ++j) {
+        const dtCrowdAgent* o = m->crowd->getAgent(ag->neis[j].idx);
+        if (!o || !o->active) continue;
+        const float px = o->npos[0] - ag->npos[0], pz = o->npos[2] - ag->npos[2];
+        const float vx = o->vel[0] - ag->dvel[0], vz = o->vel[2] - ag->dvel[2];
+        const float closing = -(px * vx + pz * vz);
+        if (closing <= 0) continue;
+        const float vv = vx * vx + vz * vz;
+        const float t = std::min(closing / vv, kCollisionHorizon);
+        const float cx = px + vx * t, cz = pz + vz * t;
+        const float reach = ag->params.radius + o->params.radius;
+        const float nearest2 = cx * cx + cz * cz, now2 = px * px + pz * pz;
+        // A real approach: they would touch, and the gap shrinks by a tenth of a body or more
+        // (packed neighbours drifting a hair closer do not count).
+        if (nearest2 < reach * reach && std::sqrt(now2) - std::sqrt(nearest2) > 0.1f * reach)
+            return true;
+    }
+    return false;
+}
+
+void NavigationSystem::ChooseSteering(NavMeshAgent& a) {
+    dtCrowdAgent* ag = m->crowd->getEditableAgent(a.m_CrowdIndex);
+    unsigned char flags = ag->params.updateFlags;
+    if (((m->crowdUpdates + static_cast<unsigned>(a.m_CrowdIndex)) % kVisibilityInterval) == 0)
+        flags |= DT_CROWD_OPTIMIZE_VIS;
+    else
+        flags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+    // The parameters pushed say whether the agent's kind avoids at all (and not near its path's
+    // end); within that, sampling runs only while a neighbour is on a collision course.
+    const bool wanted =
+        a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !a.m_NearEnd;
+    if (wanted && a.m_AvoidanceHold > 0)
+        flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    else
+        flags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+    ag->params.updateFlags = flags;
+}
+
 void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
     dtCrowdAgent* ag = m->crowd->getEditableAgent(a.m_CrowdIndex);
     if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -952,6 +1007,12 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
         UnplaceAgent(a);
         a.m_PlacementTriedAt = m->meshVersion;
         return;
+    }
+    if (a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance) {
+        if (OnCollisionCourse(a))
+            a.m_AvoidanceHold = kAvoidanceHold;
+        else
+            a.m_AvoidanceHold -= deltaTime;
     }
     if (a.m_HasDestination && !a.m_Arrived) {
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID ||
@@ -1042,9 +1103,13 @@ void NavigationSystem::NavigationUpdate(float deltaTime) {
             continue;
         }
         PushParams(a, false);
+        ChooseSteering(a);
     }
 
-    if (deltaTime > 0) m->crowd->update(deltaTime, nullptr);
+    if (deltaTime > 0) {
+        m->crowd->update(deltaTime, nullptr);
+        ++m->crowdUpdates;
+    }
 
     for (size_t i = 0; i < m->agents.size(); ++i) {
         NavMeshAgent& a = *m->agents[i];

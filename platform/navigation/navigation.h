@@ -165,6 +165,9 @@ private:
     ObstacleAvoidanceType m_PushedAvoidance = ObstacleAvoidanceType::NoObstacleAvoidance;
     bool m_PushedStopped = false;
     bool m_NearEnd = false, m_PushedNearEnd = false;
+    // Seconds the velocity-sampling avoidance stays on: set while a neighbour is on a collision
+    // course, so agents walking in step or apart skip the crowd's dearest step.
+    float m_AvoidanceHold = 0;
 };
 
 struct NavMeshHit {
@@ -256,6 +259,8 @@ private:
     float CornerDistance(const NavMeshAgent& agent) const;
     bool EndInCorners(const NavMeshAgent& agent) const;
     float ArrivalDistance(const NavMeshAgent& agent) const;
+    bool OnCollisionCourse(const NavMeshAgent& agent) const;
+    void ChooseSteering(NavMeshAgent& agent);
 
     std::unique_ptr<Impl> m;
     NavigationStats m_Stats;

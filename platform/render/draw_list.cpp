@@ -22,6 +22,8 @@ void DrawList::Begin(int width, int height, Color clear) {
     m_Images.clear();
     m_Texture = 0;
     m_ClipX = m_ClipY = m_ClipW = m_ClipH = 0;
+    m_LayerEnd = 0;
+    m_LayerKey = 0;
 }
 
 void DrawList::SetTexture(int texture) {

@@ -61,6 +61,18 @@ public:
     int height() const { return m_Height; }
     Color clearColor() const { return m_Clear; }
 
+    // With this on, the frame renderer marks the static background (the flat ground layers)
+    // as the list's first commands with a key of everything they were built from; a backend
+    // may then keep them as one image and draw that instead while the key stays the same.
+    bool keepStaticLayer = false;
+    void MarkStaticLayer(uint64_t key) {
+        m_LayerEnd = m_Commands.size();
+        m_LayerKey = key;
+    }
+    // Commands [0, staticLayerEnd()) are the static layer (0: none this frame).
+    size_t staticLayerEnd() const { return m_LayerEnd; }
+    uint64_t staticLayerKey() const { return m_LayerKey; }
+
     void SetTexture(int texture);
     // A clip rectangle in screen pixels (origin bottom-left); NoClip() removes it.
     void SetClip(float x, float y, float w, float h);
@@ -101,6 +113,8 @@ private:
     bool SameClip(const DrawCommand& c) const;
     void StampClip(DrawCommand& c) const;
     int m_ClipX = 0, m_ClipY = 0, m_ClipW = 0, m_ClipH = 0;
+    size_t m_LayerEnd = 0;
+    uint64_t m_LayerKey = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
@@ -230,7 +231,16 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
     });
     m_LastItems = m_Items.size();
 
-    for (const Item& it : m_Items) {
+    // The flat layers come first and rarely change: their key is everything they are drawn
+    // from, so that a backend can keep them as one image while it stays the same.
+    size_t flatEnd = 0;
+    while (flatEnd < m_Items.size() && m_Items[flatEnd].pass == 0) ++flatEnd;
+    const bool layer = out.keepStaticLayer && flatEnd > 0 && out.commands().empty();
+    const uint64_t key = layer ? StaticLayerKey(out, v, flatEnd) : 0;
+
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        if (layer && i == flatEnd) out.MarkStaticLayer(key);
+        const Item& it = m_Items[i];
         switch (it.kind) {
             case kShape:
                 DrawShape(out, v, *static_cast<ShapeRenderer*>(it.component));
@@ -252,6 +262,55 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
                 break;
         }
     }
+    if (layer && flatEnd == m_Items.size()) out.MarkStaticLayer(key);
+}
+
+namespace {
+struct KeyHash {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    template <class T>
+    void Add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+    }
+};
+}  // namespace
+
+uint64_t FrameRenderer::StaticLayerKey(const DrawList& out, const Camera::View& v,
+                                       size_t flatEnd) const {
+    KeyHash k;
+    k.Add(out.width());
+    k.Add(out.height());
+    k.Add(out.clearColor());
+    k.Add(v.position);
+    k.Add(v.inverseRotation);
+    k.Add(v.focal);
+    k.Add(v.nearPlane);
+    k.Add(drawWalkableRegion);
+    k.Add(walkableRegionColor);
+    k.Add(flatEnd);
+    for (size_t i = 0; i < flatEnd; ++i) {
+        const Item& it = m_Items[i];
+        const Component& c = *it.component;
+        k.Add(it.kind);
+        k.Add(c.refSlot());
+        k.Add(c.refGeneration());
+        k.Add(c.transform().worldVersion());
+        if (it.kind == kShape) {
+            const auto& s = static_cast<const ShapeRenderer&>(c);
+            k.Add(s.primitive);
+            k.Add(s.color);
+            k.Add(s.size);
+            k.Add(s.offset);
+        } else if (it.kind == kWalkable) {
+            const auto& nav = static_cast<const NavMeshSurface&>(c);
+            k.Add(nav.vertices.data());
+            k.Add(nav.vertices.size());
+            k.Add(nav.triangles.size());
+        }
+    }
+    return k.h;
 }
 
 void FrameRenderer::DrawShape(DrawList& out, const Camera::View& v, const ShapeRenderer& s) {

@@ -51,6 +51,8 @@ private:
         int kind;
         Component* component;
     };
+    // Everything the flat layers (the first flatEnd items) are drawn from.
+    uint64_t StaticLayerKey(const DrawList& out, const Camera::View& v, size_t flatEnd) const;
     void DrawShape(DrawList& out, const Camera::View& v, const class ShapeRenderer& s);
     void DrawParticles(DrawList& out, const Camera::View& v, const class ParticleSystem& p);
     void DrawWalkable(DrawList& out, const Camera::View& v, const class NavMeshSurface& nav);

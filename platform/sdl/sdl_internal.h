@@ -30,7 +30,14 @@ public:
     ~TextureRegistry() {
         for (SDL_Texture* t : m_Textures)
             if (t) SDL_DestroyTexture(t);
+        if (staticLayer) SDL_DestroyTexture(staticLayer);
     }
+
+    // The draw list's static layer as last drawn (see DrawList::keepStaticLayer), and the key
+    // it was drawn for.
+    SDL_Texture* staticLayer = nullptr;
+    uint64_t staticLayerKey = 0;
+    int staticLayerWidth = 0, staticLayerHeight = 0;
 
 private:
     std::vector<SDL_Texture*> m_Textures;
@@ -141,7 +148,10 @@ private:
     std::unordered_map<std::string, int> m_ByFile;
 };
 
-void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures);
+// With `target` the surface a software renderer draws into, opaque flat triangles are written
+// into it directly (far faster than the renderer's own triangle fill).
+void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, TextureRegistry& textures,
+                    SDL_Surface* target = nullptr);
 // Saves the renderer's current target as PNG.
 bool SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::string& path,
                      std::string& error);

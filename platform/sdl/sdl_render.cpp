@@ -1,6 +1,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -260,31 +261,141 @@ void BatchRects(SDL_Renderer* renderer, const DrawCommand* first, const DrawComm
                        indices.data(), static_cast<int>(indices.size()));
 }
 
-}  // namespace
+// Opaque flat-coloured triangles written straight into a 32-bit target surface. SDL's software
+// renderer takes each triangle of a geometry call as its own command and fills it pixel by
+// pixel through a bounding box; the world's solids (a few thousand small faces) cost far less
+// as rows. Rows run through pixel centres with half-open ends, so triangles sharing an edge
+// leave neither a gap nor an overlap.
+class DirectFill {
+public:
+    explicit DirectFill(SDL_Surface* target) : m_Target(target) {}
+    bool usable() const {
+        return m_Target && m_Target->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(m_Target);
+    }
+    // False (and nothing drawn) when a triangle has more than one colour.
+    static bool Uniform(const DrawVertex* v, const int* idx, int count) {
+        for (int i = 0; i < count; i += 3) {
+            const DrawVertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
+            if (a.r != b.r || a.g != b.g || a.b != b.b || a.r != c.r || a.g != c.g || a.b != c.b)
+                return false;
+        }
+        return true;
+    }
+    void Triangles(const DrawVertex* v, const int* idx, int count, const DrawCommand& cmd) {
+        int cx0 = 0, cy0 = 0, cx1 = m_Target->w, cy1 = m_Target->h;
+        if (cmd.clipW > 0) {
+            cx0 = std::max(cx0, cmd.clipX);
+            cy0 = std::max(cy0, cmd.clipY);
+            cx1 = std::min(cx1, cmd.clipX + cmd.clipW);
+            cy1 = std::min(cy1, cmd.clipY + cmd.clipH);
+        }
+        if (cx1 <= cx0 || cy1 <= cy0) return;
+        auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
+        const int pitch = m_Target->pitch;
+        for (int i = 0; i < count; i += 3) {
+            const DrawVertex* p[3] = {&v[idx[i]], &v[idx[i + 1]], &v[idx[i + 2]]};
+            if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
+            if (p[1]->y > p[2]->y) std::swap(p[1], p[2]);
+            if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
+            const float y0 = p[0]->y, y1 = p[1]->y, y2 = p[2]->y;
+            if (y2 - y0 <= 0) continue;
+            const uint32_t color = Color(*p[0]);
+            const int rowFirst = std::max(cy0, static_cast<int>(std::ceil(y0 - 0.5f)));
+            const int rowEnd = std::min(cy1, static_cast<int>(std::ceil(y2 - 0.5f)));
+            // The long edge p0-p2 against the two short ones.
+            const float longSlope = (p[2]->x - p[0]->x) / (y2 - y0);
+            for (int y = rowFirst; y < rowEnd; ++y) {
+                const float cy = static_cast<float>(y) + 0.5f;
+                const float xa = p[0]->x + (cy - y0) * longSlope;
+                float xb;
+                if (cy < y1)
+                    xb = p[0]->x + (cy - y0) * (p[1]->x - p[0]->x) / (y1 - y0);
+                else if (y2 > y1)
+                    xb = p[1]->x + (cy - y1) * (p[2]->x - p[1]->x) / (y2 - y1);
+                else
+                    xb = p[1]->x;
+                const float l = std::min(xa, xb), r = std::max(xa, xb);
+                const int x0 = std::max(cx0, static_cast<int>(std::ceil(l - 0.5f)));
+                const int x1 = std::min(cx1, static_cast<int>(std::ceil(r - 0.5f)));
+                if (x1 <= x0) continue;
+                auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
+                std::fill(row + x0, row + x1, color);
+            }
+        }
+    }
 
-void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures) {
-    const Color c = list.clearColor();
-    auto channel = [](float v) {
-        return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
-    SDL_SetRenderDrawColor(renderer, channel(c.r), channel(c.g), channel(c.b), 255);
-    SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_RenderClear(renderer);
+    // A run of rectangles of the command's colour, blended as the renderer blends a fill
+    // (source weighted by its alpha over the rest), or copied when opaque.
+    void Rects(const DrawRect* rects, int count, const DrawCommand& cmd) {
+        int cx0 = 0, cy0 = 0, cx1 = m_Target->w, cy1 = m_Target->h;
+        if (cmd.clipW > 0) {
+            cx0 = std::max(cx0, cmd.clipX);
+            cy0 = std::max(cy0, cmd.clipY);
+            cx1 = std::min(cx1, cmd.clipX + cmd.clipW);
+            cy1 = std::min(cy1, cmd.clipY + cmd.clipH);
+        }
+        auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
+        const int pitch = m_Target->pitch;
+        const SDL_PixelFormat* f = m_Target->format;
+        const bool opaque = !cmd.blend || cmd.a == 255;
+        const uint32_t solid = SDL_MapRGBA(f, cmd.r, cmd.g, cmd.b, 255);
+        // The renderer's blend of a fill: premultiplied source plus the destination times the
+        // inverse alpha, with its rounding.
+        auto mul = [](unsigned a, unsigned b) { return (a * b + 1 + ((a * b) >> 8)) >> 8; };
+        const unsigned inva = 255u - cmd.a;
+        const unsigned sr = mul(cmd.r, cmd.a), sg = mul(cmd.g, cmd.a), sb = mul(cmd.b, cmd.a);
+        for (int i = 0; i < count; ++i) {
+            const DrawRect& r = rects[i];
+            // Whole pixels as the renderer takes them (truncated, at least one wide).
+            const int rx = static_cast<int>(r.x), ry = static_cast<int>(r.y);
+            const int x0 = std::max(cx0, rx), y0 = std::max(cy0, ry);
+            const int x1 = std::min(cx1, rx + std::max(static_cast<int>(r.w), 1));
+            const int y1 = std::min(cy1, ry + std::max(static_cast<int>(r.h), 1));
+            if (x1 <= x0 || y1 <= y0) continue;
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
+                if (opaque) {
+                    std::fill(row + x0, row + x1, solid);
+                    continue;
+                }
+                for (int x = x0; x < x1; ++x) {
+                    const uint32_t d = row[x];
+                    const unsigned dr = (d & f->Rmask) >> f->Rshift, dg = (d & f->Gmask) >> f->Gshift,
+                                   db = (d & f->Bmask) >> f->Bshift;
+                    row[x] = (d & ~(f->Rmask | f->Gmask | f->Bmask)) |
+                             ((sr + mul(inva, dr)) << f->Rshift) |
+                             ((sg + mul(inva, dg)) << f->Gshift) |
+                             ((sb + mul(inva, db)) << f->Bshift);
+                }
+            }
+        }
+    }
+
+private:
+    uint32_t Color(const DrawVertex& v) const {
+        return SDL_MapRGBA(m_Target->format, v.r, v.g, v.b, 255);
+    }
+    SDL_Surface* m_Target;
+};
+
+// Commands [begin, end) of the list; opaque flat triangles go straight into `direct` when it is
+// the renderer's target surface (null: everything through the renderer).
+void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures,
+                  size_t begin, size_t end, SDL_Surface* direct = nullptr) {
+    DirectFill fill(direct);
+    const bool canFill = fill.usable();
+    bool queued = true;  // renderer calls since the last flush (the clear, at first)
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     const auto& vertices = list.vertices();
     const auto& indices = list.indices();
     const auto& rects = list.rects();
     const auto& images = list.images();
-    if (list.commands().empty()) return;
     static_assert(sizeof(SDL_Vertex) == sizeof(DrawVertex));
     const SDL_Vertex* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
     bool clipped = false;
-    const DrawCommand* skipUntil = nullptr;
-    for (const DrawCommand& cmd : list.commands()) {
-        if (skipUntil) {
-            if (&cmd < skipUntil) continue;
-            skipUntil = nullptr;
-        }
+    const DrawCommand* const last = list.commands().data() + end;
+    for (const DrawCommand* c = list.commands().data() + begin; c < last; ++c) {
+        const DrawCommand& cmd = *c;
         if (cmd.indexCount <= 0 && cmd.rectCount <= 0) continue;
         if (cmd.clipW > 0) {
             SDL_Rect r{cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH};
@@ -296,6 +407,7 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
         }
         SDL_SetRenderDrawBlendMode(renderer, cmd.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         if (cmd.kind == DrawCommand::Kind::Images) {
+            queued = true;
             SDL_Texture* tex = textures.Get(cmd.texture);
             int tw = 0, th = 0;
             if (!tex || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) continue;
@@ -312,35 +424,106 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, const TextureR
             }
             continue;
         }
+        if (cmd.kind == DrawCommand::Kind::Rects && canFill) {
+            if (queued) SDL_RenderFlush(renderer);
+            queued = false;
+            fill.Rects(rects.data() + cmd.firstRect, cmd.rectCount, cmd);
+            continue;
+        }
         if (cmd.kind == DrawCommand::Kind::Rects) {
             // Runs of a few rectangles each (health bars: a frame and a fill, bar after bar)
             // would cost a renderer call per run; they go out together as one batch of
             // triangles, in order. Long runs (the rows of a large polygon) stay rectangle fills.
-            const DrawCommand* end = &cmd + 1;
-            const DrawCommand* last = list.commands().data() + list.commands().size();
+            const DrawCommand* runEnd = c + 1;
             if (cmd.rectCount <= kBatchedRunLength) {
-                while (end != last && end->kind == DrawCommand::Kind::Rects &&
-                       end->rectCount <= kBatchedRunLength && end->blend == cmd.blend &&
-                       end->clipX == cmd.clipX && end->clipY == cmd.clipY &&
-                       end->clipW == cmd.clipW && end->clipH == cmd.clipH)
-                    ++end;
+                while (runEnd != last && runEnd->kind == DrawCommand::Kind::Rects &&
+                       runEnd->rectCount <= kBatchedRunLength && runEnd->blend == cmd.blend &&
+                       runEnd->clipX == cmd.clipX && runEnd->clipY == cmd.clipY &&
+                       runEnd->clipW == cmd.clipW && runEnd->clipH == cmd.clipH)
+                    ++runEnd;
             }
-            if (end - &cmd >= 2) {
-                BatchRects(renderer, &cmd, end, rects);
-                skipUntil = end;
+            if (runEnd - c >= 2) {
+                BatchRects(renderer, c, runEnd, rects);
+                queued = true;
+                c = runEnd - 1;
                 continue;
             }
             static_assert(sizeof(SDL_FRect) == sizeof(DrawRect));
+            queued = true;
             SDL_SetRenderDrawColor(renderer, cmd.r, cmd.g, cmd.b, cmd.a);
             SDL_RenderFillRectsF(renderer,
                                  reinterpret_cast<const SDL_FRect*>(rects.data() + cmd.firstRect),
                                  cmd.rectCount);
             continue;
         }
+        if (canFill && !cmd.blend && cmd.texture == 0 &&
+            DirectFill::Uniform(vertices.data() + cmd.firstVertex,
+                                indices.data() + cmd.firstIndex, cmd.indexCount)) {
+            // What the renderer was given so far lands first.
+            if (queued) SDL_RenderFlush(renderer);
+            queued = false;
+            fill.Triangles(vertices.data() + cmd.firstVertex, indices.data() + cmd.firstIndex,
+                           cmd.indexCount, cmd);
+            continue;
+        }
+        queued = true;
         SDL_RenderGeometry(renderer, textures.Get(cmd.texture), v + cmd.firstVertex,
                            cmd.vertexCount, indices.data() + cmd.firstIndex, cmd.indexCount);
     }
     if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+// Draws the list's static layer into its kept image when its key changed, then the image over
+// the whole target (which makes clearing unnecessary). False when there is no layer or no
+// image could be made; the caller then draws everything itself.
+bool DrawStaticLayer(SDL_Renderer* renderer, const DrawList& list, TextureRegistry& textures,
+                     SDL_Color clear) {
+    if (list.staticLayerEnd() == 0) return false;
+    if (!textures.staticLayer || textures.staticLayerWidth != list.width() ||
+        textures.staticLayerHeight != list.height()) {
+        if (textures.staticLayer) SDL_DestroyTexture(textures.staticLayer);
+        // The format of a window surface, so the copy is a plain one.
+        textures.staticLayer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                 SDL_TEXTUREACCESS_TARGET, list.width(),
+                                                 list.height());
+        textures.staticLayerWidth = list.width();
+        textures.staticLayerHeight = list.height();
+        textures.staticLayerKey = 0;
+        if (!textures.staticLayer) return false;
+        SDL_SetTextureBlendMode(textures.staticLayer, SDL_BLENDMODE_NONE);
+    }
+    if (textures.staticLayerKey != list.staticLayerKey() || textures.staticLayerKey == 0) {
+        if (SDL_SetRenderTarget(renderer, textures.staticLayer) != 0) return false;
+        SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        DrawCommands(renderer, list, textures, 0, list.staticLayerEnd());
+        SDL_SetRenderTarget(renderer, nullptr);
+        textures.staticLayerKey = list.staticLayerKey();
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    return SDL_RenderCopy(renderer, textures.staticLayer, nullptr, nullptr) == 0;
+}
+
+}  // namespace
+
+void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, TextureRegistry& textures,
+                    SDL_Surface* target) {
+    const Color c = list.clearColor();
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
+    const SDL_Color clear{channel(c.r), channel(c.g), channel(c.b), 255};
+    size_t begin = 0;
+    if (DrawStaticLayer(renderer, list, textures, clear)) {
+        begin = list.staticLayerEnd();
+    } else {
+        SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderClear(renderer);
+    }
+    if (list.commands().empty()) return;
+    DrawCommands(renderer, list, textures, begin, list.commands().size(), target);
 }
 
 bool SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::string& path,
@@ -456,7 +639,7 @@ ITextureSource* OffscreenRenderer::textures() {
     return m_Impl->sprites.get();
 }
 void OffscreenRenderer::Draw(const DrawList& list) {
-    DrawToRenderer(m_Impl->renderer, list, *m_Impl->textures);
+    DrawToRenderer(m_Impl->renderer, list, *m_Impl->textures, m_Impl->surface);
     SDL_RenderPresent(m_Impl->renderer);
 }
 bool OffscreenRenderer::SavePng(const std::string& path, std::string& error) {

@@ -385,8 +385,11 @@ void WindowBackend::Render() {
     Impl& m = *m_Impl;
     m.UpdateScreenSize();
     m.drawList.spansForLargePolygons = m.software;
+    m.drawList.keepStaticLayer = m.software;
     m.frameRenderer.Build(m.drawList, *m.font, m.sprites.get());
-    DrawToRenderer(m.renderer, m.drawList, *m.textures);
+    // A software renderer draws into the window's surface: the flat solids go there directly.
+    DrawToRenderer(m.renderer, m.drawList, *m.textures,
+                   m.software ? SDL_GetWindowSurface(m.window) : nullptr);
     ++m.frames;
     if (!m.options.screenshotPath.empty() && !m.screenshotTaken &&
         m.frames >= m.options.screenshotFrame) {

@@ -1,5 +1,6 @@
 // The battle's tower widgets on the game's towers and layout: the range rings, the selected
 // tower's panel, the side bar with its developer tools, and the keys of the battle.
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
 #include "tests/support/fixture.h"
+#include "tests/support/game_run.h"
 #include "tests/support/tower_field.h"
 #include "towers/Affectors.h"
 #include "towers/Targetter.h"
@@ -280,7 +282,7 @@ TEST_F(DeveloperToolsTest, TheResetAsksTwiceAndTheQuestionLapses) {
     field.profile->SaveLeveIndex(7);
     ButtonNamed("DevClearSave")->Press();
     EXPECT_TRUE(sidebar->clearSaveArmed());
-    EXPECT_EQ(TextOf("DevClearSave"), "再按一次清档");
+    EXPECT_EQ(TextOf("DevClearSave"), "再按清档");
     EXPECT_EQ(engine::Prefs().GetInt("m_level", -1), 7) << "one press never wipes";
     // Another developer button in between lets the question lapse.
     ButtonNamed("DevAddGold")->Press();
@@ -324,6 +326,32 @@ TEST_F(TowerPanelsTest, EveryBattleKeyDoesOneThingAndSpeedKeysPickNoTower) {
         Key(Core::Input::Keys::TowerPick(i));
         EXPECT_EQ(field.ui->state(), State::Normal) << (*library)[i]->towerName;
     }
+}
+
+// Headless, a script taps a tower to select it, reads its panel and sells it in two taps.
+TEST(TowerPanelScript, ATapSelectsATowerItsPanelReadsAndSellsOnTheSecondTap) {
+    mergetd::test::TempDir dir;
+    const auto script = dir.path() / "panel.script";
+    std::ofstream(script) << "5.0 tap buy\n"
+                             "6.0 drag bench:0 pad:4\n"
+                             "7.0 tap pad:4\n"
+                             "7.5 label widget:TowerName\n"
+                             "7.6 label widget:TowerRange\n"
+                             "8.0 tap widget:TowerSell\n"
+                             "8.5 label widget:TowerSellConfirm\n"
+                             "9.0 tap widget:TowerSellConfirm\n";
+    const mergetd::test::HeadlessRun run =
+        mergetd::test::RunHeadless("--start-level 1 --input-script " + script.string(), dir);
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> labels, actions;
+    for (const auto& l : run.lines) {
+        if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
+        if (l["event"] == "build") actions.push_back(l["action"].get<std::string>());
+    }
+    const std::vector<std::string> expectedLabels = {"机枪塔", "射程 9.0", "确认出售"};
+    const std::vector<std::string> expectedActions = {"buy", "move", "sell"};
+    EXPECT_EQ(labels, expectedLabels);
+    EXPECT_EQ(actions, expectedActions);
 }
 
 }  // namespace

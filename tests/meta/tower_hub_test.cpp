@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "content/Icons.h"
+#include "content/MetaSprites.h"
 #include "content/Presentation.h"
 #include "content/TowerHub.h"
 #include "platform/core/engine.h"
@@ -421,6 +427,27 @@ TEST(TowerScreenFormat, BarsAndScores) {
     for (const Case& c : scores) EXPECT_EQ(TowerScreen::ModelScore(c.typeIndex, c.stars), c.score);
     EXPECT_EQ(TowerScreen::Plain(2.5f), "2.5");
     EXPECT_EQ(TowerScreen::Plain(9.0f), "9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetaSprites, EveryBadgePictureTheShippedTableNamesIsAnIcon) {
+    std::ifstream in(std::string(MERGETD_SOURCE_DIR) + "/assets/data/towerbadgedata.txt",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::map<int, TowerBadgeData> rows;
+    TowerDefense::Game::ParseTowerBadgeData(text.str(), rows);
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> icons;
+    for (const content::IconRow& row : content::IconTable()) icons.insert(row.name);
+    const auto& pictures = content::BadgeSpriteNames();
+    for (const auto& [id, row] : rows) {
+        ASSERT_LT(row.ImageIndex, static_cast<int>(pictures.size())) << id;
+        EXPECT_TRUE(icons.count(pictures[static_cast<size_t>(row.ImageIndex)])) << id;
+    }
 }
 
 }  // namespace

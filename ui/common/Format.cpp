@@ -82,4 +82,15 @@ std::string FormatDuration(int64_t s) {
     return std::to_string(sec) + "秒";
 }
 
+std::string FormatHoursUnpadded(int64_t s) {
+    if (s < 0) s = 0;
+    return std::to_string(s / 3600) + ":" + std::to_string(s / 60 % 60) + ":" +
+           std::to_string(s % 60);
+}
+
+std::string FormatMinutesUnpadded(int64_t s) {
+    if (s < 0) s = 0;
+    return std::to_string(s / 60 % 60) + ":" + std::to_string(s % 60);
+}
+
 }  // namespace TowerDefense::UI

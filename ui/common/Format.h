@@ -22,5 +22,9 @@ std::string FormatCount(long long value);
 std::string FormatClock(int64_t seconds);     // "01:02:03" (hours grow past 99)
 std::string FormatMinutes(int64_t seconds);   // "02:03", "61:00"
 std::string FormatDuration(int64_t seconds);  // "2天3小时", "1小时5分", "5分3秒", "9秒"
+// The shop's count-downs, without leading zeros: hours grow past 24 ("71:59:59" three days
+// less a second), the short form drops whole hours ("4:59", "0:5").
+std::string FormatHoursUnpadded(int64_t seconds);    // "h:m:s"
+std::string FormatMinutesUnpadded(int64_t seconds);  // "m:s" of what is left past the hours
 
 }  // namespace TowerDefense::UI

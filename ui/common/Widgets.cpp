@@ -203,6 +203,11 @@ void Modal::DisableInteractivity() {
     if (engine::UiGroup* g = canvasGroup.get()) g->interactable = false;
 }
 
+void Modal::OnActivate() {
+    if (pausesGame && !m_Pause.held() && engine::Engine::exists())
+        m_Pause = engine::Engine::instance().HoldPause();
+}
+
 void Modal::OnDeactivate() {
     // Hidden by any road (a parent switched off, a scene unloaded): the game must not stay
     // paused behind it.

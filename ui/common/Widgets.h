@@ -105,8 +105,9 @@ private:
 };
 
 // The base of a dialog: Show() activates it and makes its group interactable, CloseModal()
-// deactivates it. A modal that pausesGame holds a pause token while shown, so two dialogs
-// over each other resume the game only when both are closed.
+// deactivates it. A modal that pausesGame holds a pause token while shown (by Show or by its
+// entity being switched on), so two dialogs over each other, or a dialog and a video shown
+// from it, resume the game only when all of them are gone.
 class Modal : public engine::Component {
 public:
     engine::Ref<engine::UiGroup> canvasGroup;
@@ -120,6 +121,7 @@ public:
     void LazyLoad();
     bool isShown() const { return entity().activeSelf(); }
     bool holdsPause() const { return m_Pause.held(); }
+    void OnActivate() override;
     void OnDeactivate() override;
 
 private:

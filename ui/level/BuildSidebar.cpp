@@ -208,7 +208,7 @@ bool BuildSidebar::ClearSave() {
     if (!m_ClearArmed || now - m_ClearArmedAt > confirmSeconds) {
         m_ClearArmed = true;
         m_ClearArmedAt = now;
-        if (engine::Label* l = clearSaveLabel.get()) l->text = "再按一次清档";
+        if (engine::Label* l = clearSaveLabel.get()) l->text = "再按清档";
         engine::Log::Warning("[UI] Clear save armed: press again within " +
                              std::to_string(static_cast<int>(confirmSeconds)) + " s to wipe the profile");
         return false;

@@ -227,8 +227,13 @@ void TowerUI::AdjustPosition() {
     const glm::vec2 area = canvas->canvasSize();
     const glm::vec2 half = panel->size * 0.5f;
     constexpr float kMargin = 12;
-    // Below a tower in the upper half of the screen, above one in the lower half.
-    float y = at.y > area.y * 0.5f ? at.y - towerGap - half.y : at.y + towerGap + half.y;
+    // Below a tower in the upper half of the screen, above one in the lower half, unless only
+    // the other side has room between the band at the top and the panel at the bottom.
+    const float above = at.y + towerGap + half.y, below = at.y - towerGap - half.y;
+    const bool fitsAbove = above + half.y <= area.y - topReserved;
+    const bool fitsBelow = below - half.y >= bottomReserved;
+    const bool preferBelow = at.y > area.y * 0.5f;
+    float y = fitsBelow && (preferBelow || !fitsAbove) ? below : fitsAbove ? above : below;
     y = std::clamp(y, half.y + kMargin, std::max(half.y + kMargin, area.y - topReserved - half.y));
     const float x = std::clamp(at.x, half.x + kMargin, std::max(half.x + kMargin, area.x - half.x - kMargin));
     panel->anchorMin = panel->anchorMax = {0, 0};

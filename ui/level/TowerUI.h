@@ -42,7 +42,8 @@ public:
     engine::Ref<engine::UiRect> panelRectTransform;
     std::vector<engine::Ref<engine::Entity>> confirmationButtons;
     float towerGap = 150;  // canvas units between the tower and the panel's near edge
-    float topReserved = 200;  // the band over the battle, kept clear
+    float topReserved = 200;   // the band over the battle, kept clear
+    float bottomReserved = 0;  // what the screen's bottom panel covers, avoided when possible
 
     // --- state ---
     engine::Ref<engine::Camera> m_GameCamera;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <charconv>
 
+#include "platform/anim/tween.h"
 #include "platform/core/log.h"
 #include "progression/GameManager.h"
 #include "towers/Affectors.h"
@@ -310,7 +311,15 @@ void TowerUP::OnDeactivate() {
 }
 
 void TowerUP::PlayOpen(const std::string& state) {
-    if (engine::Animator* a = _Animator.get()) a->Play(state);
+    if (engine::Animator* a = _Animator.get()) {
+        a->Play(state);
+        return;
+    }
+    // Without an authored animation the screen springs up a little; the game is paused behind
+    // it, so on real time.
+    engine::Transform& t = entity().transform();
+    t.SetLocalScale(glm::vec3(0.92f, 0.92f, 1.0f));
+    engine::Tweens::Scale(t, glm::vec3(1.0f), 0.15f, engine::Ease::BackOut).SetUnscaled();
 }
 
 void TowerUP::OpenUi(const std::string& towerName) {
