@@ -12,6 +12,7 @@
 #include "content/Places.h"
 #include "content/Presentation.h"
 #include "content/Weapons.h"
+#include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -307,8 +308,11 @@ int RunInputScript(const Options& options) {
     eng.LoadScene(options.scene.empty() ? content::FirstScene(eng) : options.scene);
     // After the last gesture the game runs on for two seconds, or to --seconds.
     double until = -1;
+    engine::Application::ResetQuit();
     while (!script.failed()) {
         eng.RunFrame();
+        // The game asked to quit (Escape on the title menu): the session ends as a window's would.
+        if (engine::Application::quitRequested()) break;
         if (until < 0 && script.done()) until = script.scriptTime() + 2.0;
         const double limit = options.seconds ? *options.seconds : until;
         if (limit >= 0 && script.scriptTime() >= limit && (script.done() || options.seconds)) break;

@@ -185,6 +185,9 @@ int RunWindow(const Options& options) {
     cameraEntity->DontDestroyOnLoad();
     cameraEntity->AddComponent<FallbackCamera>();
     content::CreateDebugOverlay();
+    // A person plays this window: its links may open a browser. A picture or a replay has
+    // nobody to read the page.
+    engine::Application::SetOpensLinks(!screenshot && !replaySteps);
     if (!options.scene.empty() && !eng.HasScene(options.scene)) {
         std::cerr << "mergetd: no scene named '" << options.scene << "'\n";
         return 2;

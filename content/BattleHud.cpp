@@ -12,6 +12,7 @@
 #include "ui/common/Widgets.h"
 #include "ui/level/EndGameScreen.h"
 #include "ui/level/GameSpeedControl.h"
+#include "ui/level/GuideGoalOverlay.h"
 #include "ui/level/LevelBanner.h"
 #include "ui/level/PauseMenu.h"
 #include "ui/level/ReadOuts.h"
@@ -196,14 +197,10 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
     Text(*overlay, "GuideText", {0.5f, 0.5f}, {0, 120}, {900, 200},
          "消灭本关全部敌人即可过关\n上方进度条显示已击败的敌人", 46);
     engine::Button* ok = MakeButton(*overlay, "GuideOk", {0.5f, 0.5f}, {0, -60}, {360, 110}, "知道了", 46);
-    // The overlay's only way out besides the hole; it goes away for this visit.
-    struct Dismiss : engine::Component {
-        engine::Subscription sub;
-        void OnDestroy() override { sub.Reset(); }
-    };
-    auto* d = overlay->AddComponent<Dismiss>();
-    engine::Entity* self = overlay;
-    d->sub = ok->onClick.Subscribe([self] { self->SetActive(false); });
+    // The closing step of the first level's guide: it waits for the hint cards.
+    auto* goal = layer.AddComponent<GuideGoalOverlay>();
+    goal->overlay = overlay;
+    goal->okButton = ok;
 }
 
 }  // namespace
@@ -283,7 +280,9 @@ void BuildEndGameScene(bool win) {
     for (int i = 0; i < 3; ++i)
         stars->starImages.emplace_back(AddImage(*starsBox, "Star" + std::to_string(i), {0.5f, 0.5f},
                                                 {(i - 1) * 190.0f, i == 1 ? 20.0f : 0.0f}, {150, 150},
-                                                Color::FromRGBA(0x3a4252ff), "star"));
+                                                Color{1, 1, 1, 1}, "starEmpty"));
+    stars->achievedStarColor = Color{1, 1, 1, 1};
+    stars->achievedStarSprite = engine::Sprites::Find("star");
     screen->scorePanel = stars;
     Entity* nextCanvas = Rect(p, "NextLevel", {0.5f, 0.5f}, {0, -80}, {560, 120});
     nextCanvas->AddComponent<engine::Canvas>();

@@ -41,6 +41,8 @@ LevelCore BuildLevelCore(const LevelCoreConfig& config);
 // The loading screen "SampleScene" and the level scenes "Level1", "Level2" with their routes,
 // navigation meshes, agent templates and configurations.
 void RegisterLevelScenes(engine::Engine& engine);
+// The ranges of level numbers of the level scenes, "first-last": entry i is "Level" + (i + 1).
+const std::vector<std::string>& LevelIntervals();
 
 // Registers every scene the game ships.
 void RegisterScenes(engine::Engine& engine);

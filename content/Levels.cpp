@@ -414,6 +414,10 @@ void BuildLevel(const Layout& layout) {
 
 }  // namespace
 
+const std::vector<std::string>& LevelIntervals() {
+    return kLevelIntervals;
+}
+
 void RegisterLevelScenes(engine::Engine& engine) {
     // Weapons first: the attacking agents carry the agents' shot.
     RegisterWeapons();

@@ -1,5 +1,6 @@
 #include "content/BattleHud.h"
 #include "content/LevelCore.h"
+#include "content/MenuScenes.h"
 
 namespace content {
 
@@ -15,6 +16,7 @@ void RegisterScenes(engine::Engine& engine) {
     });
     RegisterLevelScenes(engine);
     RegisterEndGameScenes();
+    RegisterMenuScenes();
 }
 
 std::string FirstScene(engine::Engine& engine) {

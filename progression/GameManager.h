@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -168,6 +169,12 @@ public:
     // Writes the badge fields of the tower from the slots of its type and applies the
     // attribute badges and the secondary attributes (GameManagerBadges.cpp).
     void UpdateTowerBadgeBuff(TowerDefense::Towers::Tower* tower);
+    // Every attribute buff the badges of a tower type give, in the order they apply: a slot's
+    // attribute badge, or the secondary attribute of its skill or attack badge.
+    void ForEachAttributeBuff(int TypeLevel,
+                              const std::function<void(TowerBadgeSubTpye, float)>& apply);
+    // What the type's range badges multiply a tower's reach by (1 with none).
+    float RangeBuffFactor(int TypeLevel);
     static void GetStarLevel(int TypeLevel, int statLevel, int& StarLevelMagnitude,
                              int& StarLevelDamag);
     TowerDefense::Towers::TowerLevel* GetTowerData(const std::string& towerName) const;
@@ -228,6 +235,9 @@ public:
     void EndGuideList(int index);
     void CloseGuideList(int index);
     void OpenGuideList1();
+    // Whether a step of the guide is on screen now. The guide's other hints (the battle's
+    // goal overlay) wait for it, so that the player meets one guide at a time.
+    bool IsGuideStepShown() const;
     // The guide's step when a level starts (after the tower restore): opens the step the
     // saved level number asks for, and completes the building phase unless level 0's guide
     // is waiting for the player.

@@ -155,6 +155,12 @@ void GameManager::CloseGuideList(int index) {
     if (auto* step = it->second.obj.get()) step->SetActive(false);
 }
 
+bool GameManager::IsGuideStepShown() const {
+    for (const auto& [index, step] : m_guideDictionary)
+        if (const engine::Entity* e = step.obj.get(); e && e->activeInHierarchy()) return true;
+    return false;
+}
+
 void GameManager::OpenGuideList1() {
     EndGuideList(0);
     CloseGuideList(0);

@@ -15,6 +15,7 @@ namespace engine {
 
 namespace {
 bool g_Quit = false;
+bool g_OpensLinks = false;
 
 bool LooksLikeWebLink(const std::string& url) {
     const bool scheme = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
@@ -38,9 +39,20 @@ void Application::ResetQuit() {
     g_Quit = false;
 }
 
+void Application::SetOpensLinks(bool opens) {
+    g_OpensLinks = opens;
+}
+bool Application::opensLinks() {
+    return g_OpensLinks;
+}
+
 bool Application::OpenURL(const std::string& url) {
     if (!LooksLikeWebLink(url)) {
         Log::Warning("[APP] Refusing to open a link that is not http(s): " + url);
+        return false;
+    }
+    if (!g_OpensLinks) {
+        Log::Warning("[APP] Link not opened (no window session to open it in): " + url);
         return false;
     }
     // Openers started earlier are reaped here, so none lingers as a zombie for long.

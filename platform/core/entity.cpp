@@ -185,6 +185,37 @@ Transform* Transform::GetChild(int index) const {
     return &c[index]->transform();
 }
 
+int Transform::GetSiblingIndex() const {
+    const Entity& self = entity();
+    const auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list) return 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == &self) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    Entity& self = entity();
+    auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list || list->empty()) return;
+    const int from = GetSiblingIndex();
+    const int to = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    auto at = list->begin();
+    if (from < to)
+        std::rotate(at + from, at + from + 1, at + to + 1);
+    else if (to < from)
+        std::rotate(at + to, at + from, at + from + 1);
+}
+
+void Transform::SetAsLastSibling() {
+    Entity& self = entity();
+    auto* list = self.m_Parent ? &self.m_Parent->m_Children : nullptr;
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(),
+                           [&](const std::unique_ptr<Entity>& e) { return e.get() == &entity(); });
+    if (it != list->end()) std::rotate(it, it + 1, list->end());
+}
+
 namespace {
 std::unique_ptr<Entity> TakeFrom(std::vector<std::unique_ptr<Entity>>& list, Entity* e) {
     return Engine::TakeOwned(list, e);

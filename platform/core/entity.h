@@ -132,6 +132,12 @@ public:
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const;
     Transform* GetChild(int index) const;
+    // The place among the parent's children (or the scene's roots); layouts follow it.
+    int GetSiblingIndex() const;
+    // Moves the entity to that place among its siblings (clamped), keeping the others' order.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
 
     // Moves on whenever the world pose of this transform may have changed (including through a
     // parent); systems that mirror poses (physics, navigation) compare it.

@@ -26,6 +26,10 @@ void HoleOverlay::OnCreate() {
         f->GetComponent<Image>()->raycastTarget = false;
         m_Frame[i] = f;
     }
+    // The bands are the overlay's backdrop: what it holds (a text, its own button) draws and
+    // takes the pointer over them, although the bands are made after it.
+    for (int i = 0; i < 4; ++i) m_Bands[i]->transform().SetSiblingIndex(i);
+    for (int i = 0; i < 4; ++i) m_Frame[i]->transform().SetSiblingIndex(4 + i);
     Place();
 }
 

@@ -169,6 +169,34 @@ TEST_F(TowerPanelsTest, CarriedAndBuildGhostsShowTheirRingAndItGoesWithThem) {
     EXPECT_TRUE(Ring(0)->activeSelf());
 }
 
+TEST_F(TowerPanelsTest, ARangeBadgeWidensTheRingOfAStandingTowerAndOfABuildGhostAlike) {
+    // A range badge of the machine gun's type, Promote1 5: five percent further.
+    ASSERT_NE(field.profile->GetTowerBadgeData(130021), nullptr);
+    TowerBadge badge;
+    badge.id = 130021;
+    badge.DecodeId();
+    badge.index = 1;
+    field.profile->TowerBadgeList[badge.index] = badge;
+    field.profile->EquipmentBadge(0, 0, badge.index);
+    ASSERT_FLOAT_EQ(field.profile->RangeBuffFactor(0), 1.05f);
+    Towers::Tower* t = field.Place("MachineGunTower", 0, 0);
+    RunFrames(1);
+    field.ui->SelectTower(t);
+    RunFrames(1);
+    ASSERT_EQ(rings->shownCount(), 1);
+    EXPECT_NEAR(rings->shownRadius(0), 9.45f, 1e-4);
+    field.ui->DeselectTower();
+    field.ui->SetToBuildMode(const_cast<Towers::Tower*>(field.level->towerLibrary->Find("MachineGunTower")));
+    RunFrames(1);
+    ASSERT_EQ(rings->shownCount(), 1);
+    EXPECT_NEAR(rings->shownRadius(0), 9.45f, 1e-4);
+    field.ui->CancelGhostPlacement(false);
+    // Another type's ghost keeps its own reach.
+    field.ui->SetToBuildMode(const_cast<Towers::Tower*>(field.level->towerLibrary->Find("CannonTower")));
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(rings->shownRadius(0), 11.0f);
+}
+
 TEST_F(TowerPanelsTest, ThePanelShowsTheTowerAndSellsOnlyAfterTheConfirmation) {
     ASSERT_NE(panel, nullptr);
     Towers::Tower* t = field.Place("MachineGunTower", 0, 2);

@@ -90,8 +90,12 @@ TEST_F(GeneralWidgetsTest, HoleOverlayPassesPointersOnlyThroughItsHole) {
     MakeButton(*canvas, "other", 100, 100, &underBand);
     Entity* overlayEntity = Box(*canvas, "overlay", 0, 0, 100, 100);
     overlayEntity->GetComponent<UiRect>()->Stretch();
+    overlayEntity->SetActive(false);  // built whole, as a scene builds it, then shown
     auto* overlay = overlayEntity->AddComponent<HoleOverlay>();
     overlay->target = target->GetComponent<UiRect>();
+    int own = 0;
+    MakeButton(*overlayEntity, "own", 100, 400, &own);
+    overlayEntity->SetActive(true);
     RunFrames(2);  // laid out, bands placed around the target
 
     EXPECT_FALSE(overlay->IsRaycastLocationValid(Px(450, 850)));
@@ -100,6 +104,10 @@ TEST_F(GeneralWidgetsTest, HoleOverlayPassesPointersOnlyThroughItsHole) {
     Click(Px(150, 150));
     EXPECT_EQ(underHole, 1);
     EXPECT_EQ(underBand, 0);  // caught by the overlay
+
+    // The button the overlay holds (its way out) is over the bands, made later as they are.
+    Click(Px(150, 450));
+    EXPECT_EQ(own, 1);
 
     overlay->SetEnabled(false);  // switched off, it catches nothing
     EXPECT_FALSE(overlay->IsRaycastLocationValid(Px(150, 150)));

@@ -20,7 +20,10 @@ void ScorePanel::SetStars(int score) {
     const int n = static_cast<int>(starImages.size());
     m_Achieved = std::clamp(score, 0, n);
     for (int i = 0; i < m_Achieved; ++i)
-        if (engine::Image* img = starImages[static_cast<size_t>(i)].get()) img->color = achievedStarColor;
+        if (engine::Image* img = starImages[static_cast<size_t>(i)].get()) {
+            img->color = achievedStarColor;
+            if (achievedStarSprite) img->sprite = achievedStarSprite;
+        }
 }
 
 // ------------------------------------------------------------------ EndGameScreen

@@ -19,6 +19,9 @@ class ScorePanel : public engine::Component {
 public:
     std::vector<engine::Ref<engine::Image>> starImages;
     engine::Color achievedStarColor = engine::Color::FromRGBA(0xf5c542ff);
+    // The picture of an earned star; a colour picture (an icon) keeps its own colours, so a
+    // tint alone would not tell an earned star from an empty one.
+    const engine::Sprite* achievedStarSprite = nullptr;
     // A score of 0 or less changes nothing; more stars than images fill them all.
     void SetStars(int score);
     int achieved() const { return m_Achieved; }
@@ -37,8 +40,8 @@ public:
     engine::Ref<engine::Canvas> endGameCanvas;
     engine::Ref<engine::Label> endGameMessageText;
     engine::Ref<ScorePanel> scorePanel;
-    // The scene "主菜单" leads to: the level selection, which this game registers.
-    std::string menuSceneName = "LevelSelect";
+    // The scene "主菜单" leads to: the title menu.
+    std::string menuSceneName = "MainMenu";
     std::string levelCompleteText = "{0} 完成！";
     std::string levelFailedText = "{0} 失败！";
     engine::Ref<engine::Image> background;

@@ -141,7 +141,7 @@ void newTowerUI::OnActivate() {
         m_Subs.push_back(gm->UpdataEquipmentBadge.Subscribe(this, &newTowerUI::OnBadges));
         m_Subs.push_back(gm->UpdataAddLevelBadge.Subscribe(this, &newTowerUI::OnBadges));
         // The shop's purchases change the materials and gems too.
-        m_Subs.push_back(gm->UpdataShopingUrbanMaterials.Subscribe(this, &newTowerUI::updateMasonryText));
+        m_Subs.push_back(gm->UpdataShopingUrbanMaterials.Subscribe(this, &newTowerUI::OnShopping));
     }
     UpdataUrbanMaterialsText();
     UpdataTotalStarLevel(false);
@@ -156,6 +156,11 @@ void newTowerUI::OnDeactivate() {
 void newTowerUI::OnTowerLevel() {
     UpdataUrbanMaterialsText();
     UpdataTotalStarLevel(false);
+}
+
+void newTowerUI::OnShopping() {
+    UpdataUrbanMaterialsText();
+    updateMasonryText();
 }
 
 void newTowerUI::OnBadges() {

@@ -79,6 +79,7 @@ public:
 private:
     void OnTowerLevel();
     void OnBadges();
+    void OnShopping();
     std::vector<engine::Subscription> m_Subs;
 };
 
