@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -168,6 +169,12 @@ public:
     // Writes the badge fields of the tower from the slots of its type and applies the
     // attribute badges and the secondary attributes (GameManagerBadges.cpp).
     void UpdateTowerBadgeBuff(TowerDefense::Towers::Tower* tower);
+    // Every attribute buff the badges of a tower type give, in the order they apply: a slot's
+    // attribute badge, or the secondary attribute of its skill or attack badge.
+    void ForEachAttributeBuff(int TypeLevel,
+                              const std::function<void(TowerBadgeSubTpye, float)>& apply);
+    // What the type's range badges multiply a tower's reach by (1 with none).
+    float RangeBuffFactor(int TypeLevel);
     static void GetStarLevel(int TypeLevel, int statLevel, int& StarLevelMagnitude,
                              int& StarLevelDamag);
     TowerDefense::Towers::TowerLevel* GetTowerData(const std::string& towerName) const;

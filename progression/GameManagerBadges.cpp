@@ -145,9 +145,6 @@ void GameManager::UpdateTowerBadgeBuff(Tower* tower) {
         const TowerBadgeData* row = GetTowerBadgeData(badge->id);
         if (!row) continue;
         switch (badge->type) {
-            case TowerBadgeTpye::attribute:
-                tower->AttributeBuff(badge->subType, row->Promote1);
-                continue;
             case TowerBadgeTpye::Skill:
                 tower->m_SkillType = badge->subType;
                 tower->SkillPromote1 = row->Promote1;
@@ -162,12 +159,46 @@ void GameManager::UpdateTowerBadgeBuff(Tower* tower) {
                 tower->AttackPromote3 = row->Promote3;
                 break;
             default:
+                break;
+        }
+    }
+    ForEachAttributeBuff(tower->TypeLevel, [tower](TowerBadgeSubTpye subType, float promote1) {
+        tower->AttributeBuff(subType, promote1);
+    });
+}
+
+void GameManager::ForEachAttributeBuff(
+    int TypeLevel, const std::function<void(TowerBadgeSubTpye, float)>& apply) {
+    for (int j = 0; j < 4; ++j) {
+        const TowerBadge* badge = BadgeInSlot(TypeLevel, j);
+        if (!badge) continue;
+        const TowerBadgeData* row = GetTowerBadgeData(badge->id);
+        if (!row) continue;
+        switch (badge->type) {
+            case TowerBadgeTpye::attribute:
+                apply(badge->subType, row->Promote1);
+                continue;
+            case TowerBadgeTpye::Skill:
+            case TowerBadgeTpye::attack:
+                break;
+            default:
                 continue;
         }
+        // A skill or attack badge carries a secondary attribute.
         if (const TowerBadgeData* secondary = GetTowerBadgeData(badge->subId))
-            tower->AttributeBuff(static_cast<TowerBadgeSubTpye>(badge->subId / 10000),
-                                 secondary->Promote1);
+            apply(static_cast<TowerBadgeSubTpye>(badge->subId / 10000), secondary->Promote1);
     }
+}
+
+float GameManager::RangeBuffFactor(int TypeLevel) {
+    float factor = 1;
+    // As TowerLevel::SetTowerEffectRadius applies each one: r + r × p, one after the other.
+    ForEachAttributeBuff(TypeLevel, [&](TowerBadgeSubTpye subType, float promote1) {
+        if (subType == TowerBadgeSubTpye::RangeConsolidation ||
+            subType == TowerBadgeSubTpye::SubRangeConsolidation)
+            factor += factor * (promote1 / 100);
+    });
+    return factor;
 }
 
 float GameManager::TowerBadgeBuffTrigger(int TowerInstanceID, int EMagnitude, int& Magnitude,

@@ -169,6 +169,34 @@ TEST_F(TowerPanelsTest, CarriedAndBuildGhostsShowTheirRingAndItGoesWithThem) {
     EXPECT_TRUE(Ring(0)->activeSelf());
 }
 
+TEST_F(TowerPanelsTest, ARangeBadgeWidensTheRingOfAStandingTowerAndOfABuildGhostAlike) {
+    // A range badge of the machine gun's type, Promote1 5: five percent further.
+    ASSERT_NE(field.profile->GetTowerBadgeData(130021), nullptr);
+    TowerBadge badge;
+    badge.id = 130021;
+    badge.DecodeId();
+    badge.index = 1;
+    field.profile->TowerBadgeList[badge.index] = badge;
+    field.profile->EquipmentBadge(0, 0, badge.index);
+    ASSERT_FLOAT_EQ(field.profile->RangeBuffFactor(0), 1.05f);
+    Towers::Tower* t = field.Place("MachineGunTower", 0, 0);
+    RunFrames(1);
+    field.ui->SelectTower(t);
+    RunFrames(1);
+    ASSERT_EQ(rings->shownCount(), 1);
+    EXPECT_NEAR(rings->shownRadius(0), 9.45f, 1e-4);
+    field.ui->DeselectTower();
+    field.ui->SetToBuildMode(const_cast<Towers::Tower*>(field.level->towerLibrary->Find("MachineGunTower")));
+    RunFrames(1);
+    ASSERT_EQ(rings->shownCount(), 1);
+    EXPECT_NEAR(rings->shownRadius(0), 9.45f, 1e-4);
+    field.ui->CancelGhostPlacement(false);
+    // Another type's ghost keeps its own reach.
+    field.ui->SetToBuildMode(const_cast<Towers::Tower*>(field.level->towerLibrary->Find("CannonTower")));
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(rings->shownRadius(0), 11.0f);
+}
+
 TEST_F(TowerPanelsTest, ThePanelShowsTheTowerAndSellsOnlyAfterTheConfirmation) {
     ASSERT_NE(panel, nullptr);
     Towers::Tower* t = field.Place("MachineGunTower", 0, 2);
@@ -339,19 +367,27 @@ TEST(TowerPanelScript, ATapSelectsATowerItsPanelReadsAndSellsOnTheSecondTap) {
                              "7.6 label widget:TowerRange\n"
                              "8.0 tap widget:TowerSell\n"
                              "8.5 label widget:TowerSellConfirm\n"
-                             "9.0 tap widget:TowerSellConfirm\n";
+                             "9.0 tap widget:TowerSellConfirm\n"
+                             // Dragged off the side bar, a tower is bought where it is dropped
+                             // (the finger drags the button, not the map under it).
+                             "10.0 drag widget:SpawnMachineGunTower pad:5\n";
     const mergetd::test::HeadlessRun run =
         mergetd::test::RunHeadless("--start-level 1 --input-script " + script.string(), dir);
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> labels, actions;
+    int lastArea = -1;
     for (const auto& l : run.lines) {
         if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
-        if (l["event"] == "build") actions.push_back(l["action"].get<std::string>());
+        if (l["event"] == "build") {
+            actions.push_back(l["action"].get<std::string>());
+            lastArea = l["area"].get<int>();
+        }
     }
     const std::vector<std::string> expectedLabels = {"机枪塔", "射程 9.0", "确认出售"};
-    const std::vector<std::string> expectedActions = {"buy", "move", "sell"};
+    const std::vector<std::string> expectedActions = {"buy", "move", "sell", "buy"};
     EXPECT_EQ(labels, expectedLabels);
     EXPECT_EQ(actions, expectedActions);
+    EXPECT_EQ(lastArea, 5);
 }
 
 }  // namespace

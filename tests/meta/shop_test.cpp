@@ -267,6 +267,9 @@ TEST_F(ShopTest, TheExtraRollJoinsTheListOnceAndAnUnlockIsAnnounced) {
     EXPECT_GE(profile->RewardDataList.size(), first);
     EXPECT_EQ(list.mpiecesTowerUiList->count(), static_cast<int>(profile->RewardDataList.size()));
     EXPECT_FALSE(list.m_SubBtn->activeSelf());  // one extra roll per popup
+    const size_t added = profile->RewardDataList.size() - first;
+    EXPECT_EQ(list.m_RollNote->text, added ? "再抽一次获得" + std::to_string(added) + "项奖励"
+                                           : std::string("这次没有抽到奖励"));
     popup.InitUi();
     EXPECT_TRUE(list.m_SubBtn->activeSelf());
 

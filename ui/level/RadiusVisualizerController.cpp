@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "progression/GameManager.h"
 #include "towers/Affectors.h"
 #include "towers/Tower.h"
 #include "towers/TowerLevel.h"
@@ -36,6 +37,8 @@ void RadiusVisualizerController::SetupRadiusVisualizers(const Towers::Tower* tow
         PrototypeProviders(tower->levels[static_cast<size_t>(tower->currentLevel)]->prototype(),
                            providers);
     }
+    GameManager* profile = GameManager::instanceExists() ? GameManager::instance.get() : nullptr;
+    const float prototypeFactor = !live && profile ? profile->RangeBuffFactor(tower->TypeLevel) : 1.0f;
     m_Follow = ghost ? ghost : &const_cast<Towers::Tower*>(tower)->transform();
     m_Tower = tower;
     for (size_t i = 0; i < providers.size(); ++i) {
@@ -43,7 +46,8 @@ void RadiusVisualizerController::SetupRadiusVisualizers(const Towers::Tower* tow
         if (!ring) break;
         Shown shown;
         if (live) shown.provider = dynamic_cast<engine::Component*>(providers[i]);
-        shown.radius = providers[i]->effectRadius();
+        // A live level's reach has its badges in it already; a prototype's gets them here.
+        shown.radius = providers[i]->effectRadius() * (live ? 1.0f : prototypeFactor);
         // The ring takes the provider's colour and keeps its own authored opacity, so a ring
         // made of a faint fill and a clear edge stays that way in every tower's colour.
         const engine::Color c = providers[i]->effectColor();

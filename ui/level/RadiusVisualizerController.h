@@ -31,7 +31,7 @@ public:
 
     // Shows the rings of the tower's current level around ghost, or around the tower itself
     // when ghost is null. A tower that is only a template's prototype (a build ghost) shows the
-    // radii its template was authored with.
+    // radii its template was authored with, widened by its type's range badges.
     void SetupRadiusVisualizers(const Towers::Tower* tower, engine::Transform* ghost = nullptr);
     void HideRadiusVisualizers();
 
