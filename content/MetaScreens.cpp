@@ -174,6 +174,13 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
         shop->m_OfferItems.emplace_back(card);
         x += 305;
     }
+    // Over everything else of the shop: the line when a video is not ready.
+    Image* notice = AddImage(*panel, "Notice", kCentre, {0, 0}, {820, 110}, kWhite, "dialogPanel");
+    notice->raycastTarget = false;
+    shop->m_NoticeBox = &notice->entity();
+    shop->m_Notice = Text(notice->entity(), "Text", kCentre, {0, 0}, {800, 100}, "", 38,
+                          Theme::kGold);
+    notice->entity().SetActive(false);
     shade->SetActive(false);
     return shop;
 }

@@ -197,6 +197,19 @@ TEST_F(ShopTest, AFreeBoxFromASkippedVideoGrantsNothingAndAWatchedOneExactlyOnce
     EXPECT_TRUE(shop.m_BTBOXBtn->interactable);
 }
 
+TEST_F(ShopTest, ABoxWithoutAVideoSaysSoAndGrantsNothing) {
+    ShopUI& shop = OpenShop();
+    ads->DisposeAds();
+    const int gems = profile->masonry;
+    shop.masonryBox();
+    EXPECT_EQ(Label(shop.m_Notice), "视频还没有准备好，请稍后再试");
+    RunFrames(5);
+    EXPECT_EQ(profile->masonry, gems);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    RunFrames(static_cast<int>(ShopUI::kNoticeSeconds * 60) + 5);  // real time, though paused
+    EXPECT_EQ(Label(shop.m_Notice), "");
+}
+
 TEST_F(ShopTest, AClosingVideoLeavesTheGamePausedWhileTheShopIsOpen) {
     ShopUI& shop = OpenShop();
     EXPECT_EQ(engine::Time::timeScale(), 0.0f);
