@@ -16,6 +16,7 @@ constexpr IconRow kIcons[] = {
     {"panel", "", S::RoundedRect, 0x0b0f16d8, "", 0x5b6b85c0, 0.02f, 0.18f},
     {"button", "", S::RoundedRect, 0x2f80edff, "", 0x1b4f9cff, 0.06f, 0.3f},
     {"level", "", S::Circle, 0x2f80edff, "关"},
+    {"dialogPanel", "", S::RoundedRect, 0x1a2232ff, "", 0x5b6b85ff, 0.012f, 0.06f},
 
     // Tower types, by tower name.
     {"MachineGunTower", "🔫", S::RoundedRect, 0x5d6d7eff, "枪"},
@@ -49,6 +50,7 @@ constexpr IconRow kIcons[] = {
     {"BDBox", "📦", S::RoundedRect, 0xa1887fff, "箱"},
     {"FYBox", "💰", S::RoundedRect, 0x4fc3f7ff, "箱"},
     {"supBox", "🧰", S::RoundedRect, 0xffb300ff, "箱"},
+    {"rewardBox", "🎁", S::RoundedRect, 0xb7793aff, "？"},  // the reward popup before a tap
 
     // Badges, by sub-type.
     {"badge_UAV", "🛸", S::Diamond, 0x90a4aeff, "机"},

@@ -9,6 +9,7 @@
 #include "agents/AgentConfiguration.h"
 #include "agents/AreaMeshCreator.h"
 #include "agents/HomeBaseAttacker.h"
+#include "content/HomeBaseLook.h"
 #include "agents/Node.h"
 #include "content/LevelCamera.h"
 #include "content/BattleHud.h"
@@ -201,6 +202,11 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             bar->height = 7;
             bar->hideWhenFull = true;
             e.AddComponent<TowerDefense::Effects::HealthBarLink>();
+            // Its face from the icon table over the body, so each kind reads at a glance.
+            auto* face = e.AddComponent<engine::WorldLabel>();
+            face->icon = kind.name;
+            face->iconSize = kind.role == AgentRole::Attacks ? 34.0f : 26.0f;
+            face->offset = {0.0f, shown.y * 0.55f, 0.0f};
         });
         auto config = std::make_unique<AgentConfiguration>();
         config->agentName = kind.name;
@@ -403,6 +409,7 @@ void BuildLevel(const Layout& layout) {
     auto* homeVolume = core.homeBase->AddComponent<engine::SphereCollider>();
     homeVolume->isTrigger = true;
     homeVolume->radius = 3.0f;
+    DressHomeBase(*core.homeBase);
 
     SetUpLevelLayers();
     PlaceShotGround();

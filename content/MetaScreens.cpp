@@ -1,14 +1,11 @@
 #include "content/MetaScreens.h"
 
-#include "content/MetaSprites.h"
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "content/Presentation.h"
 #include "platform/ui/layout_group.h"
-#include "platform/ui/sprite.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 #include "ui/common/Widgets.h"
@@ -75,41 +72,6 @@ Entity* Dialog(Entity& root, const std::string& name, glm::vec2 size, Entity*& p
     return shade;
 }
 
-// Looks for the pictures these dialogs name, kept until drawn icons give them theirs: a name
-// another part of the content registered keeps its look.
-void RegisterMetaSprites() {
-    using S = engine::Sprite::Shape;
-    auto shape = [](const std::string& name, S shape, unsigned rgba, const std::string& glyph,
-                    unsigned glyphRgba = 0xf4f1e8ff) {
-        if (engine::Sprites::Has(name)) return;
-        engine::Sprite s;
-        s.name = name;
-        s.shape = shape;
-        s.fill = Color::FromRGBA(rgba);
-        s.glyph = glyph;
-        s.glyphColor = Color::FromRGBA(glyphRgba);
-        s.border = Color::FromRGBA(0xffffff50);
-        s.borderWidth = 0.05f;
-        engine::Sprites::Register(s);
-    };
-    if (!engine::Sprites::Has("dialogPanel")) {
-        engine::Sprite panel;
-        panel.name = "dialogPanel";
-        panel.shape = S::RoundedRect;
-        panel.fill = Color::FromRGBA(0x1a2232ff);
-        panel.border = Color::FromRGBA(0x5b6b85ff);
-        panel.borderWidth = 0.012f;
-        panel.cornerRadius = 0.06f;
-        engine::Sprites::Register(panel);
-    }
-    shape("box", S::RoundedRect, 0xb7793aff, "箱", 0x3b2108ff);
-    shape("boxGold", S::RoundedRect, 0xe0b33cff, "箱", 0x4a3203ff);
-    shape("boxSupply", S::RoundedRect, 0x6d8f4eff, "补", 0x1e2f12ff);
-    shape("boxClosed", S::RoundedRect, 0xb7793aff, "？", 0x3b2108ff);
-    shape(Pictures::kTower, S::Circle, 0x90a4aeff, "塔", 0x263238ff);
-    shape(Pictures::kBadge, S::Diamond, 0x9575cdff, "徽");
-}
-
 // ------------------------------------------------------------------ shop
 
 // One box of the shop: picture, name, what it gives, and its button.
@@ -151,7 +113,7 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
     shop->m_UrbanMaterialsText = materials->amount;
 
     Entity* boxes = Rect(*panel, "Boxes", kTop, {0, -250}, {920, 960});
-    BoxCard gemBox = MakeBoxCard(b, *boxes, "MasonryBox", {-235, 245}, "gem",
+    BoxCard gemBox = MakeBoxCard(b, *boxes, "MasonryBox", {-235, 245}, "masonryBox",
                                  "钻石宝箱", "看视频领取50钻石", "免费", kVideo,
                                  Call(shop, &ShopUI::masonryBox));
     shop->m_masonryboxBtn = gemBox.button;
@@ -161,7 +123,7 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
     shop->m_masonryboxNumText =
         Text(*gemBox.card, "Num", kTop, {90, -242}, {80, 40}, "0", 30, Theme::kText);
 
-    BoxCard freeBox = MakeBoxCard(b, *boxes, "BDBox", {235, 245}, "box", "免费宝箱",
+    BoxCard freeBox = MakeBoxCard(b, *boxes, "BDBox", {235, 245}, "BDBox", "免费宝箱",
                                   "看视频开宝箱", "免费", kVideo,
                                   Call(shop, &ShopUI::BDBox, shop->BDBoxId));
     shop->m_BTBOXBtn = freeBox.button;
@@ -171,12 +133,12 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
     shop->m_BTBOXNumText =
         Text(*freeBox.card, "Num", kTop, {90, -242}, {80, 40}, "0", 30, Theme::kText);
 
-    BoxCard paidBox = MakeBoxCard(b, *boxes, "FYBox", {-235, -245}, "boxGold", "高级宝箱",
+    BoxCard paidBox = MakeBoxCard(b, *boxes, "FYBox", {-235, -245}, "FYBox", "高级宝箱",
                                   "更多碎片和徽章", "200钻石", kGems,
                                   Call(shop, &ShopUI::FYBox, shop->FYBoxId));
     shop->m_FYBoxBtn = paidBox.button;
 
-    BoxCard supply = MakeBoxCard(b, *boxes, "SupBox", {235, -245}, "boxSupply", "补给箱",
+    BoxCard supply = MakeBoxCard(b, *boxes, "SupBox", {235, -245}, "supBox", "补给箱",
                                  "每三天免费一次", "", kGems,
                                  Call(shop, &ShopUI::SupBox, shop->SupBoxId));
     shop->m_supBoxBtn = supply.button;
@@ -212,6 +174,13 @@ ShopUI* BuildShop(MetaBindings& b, Entity& root) {
         shop->m_OfferItems.emplace_back(card);
         x += 305;
     }
+    // Over everything else of the shop: the line when a video is not ready.
+    Image* notice = AddImage(*panel, "Notice", kCentre, {0, 0}, {820, 110}, kWhite, "dialogPanel");
+    notice->raycastTarget = false;
+    shop->m_NoticeBox = &notice->entity();
+    shop->m_Notice = Text(notice->entity(), "Text", kCentre, {0, 0}, {800, 100}, "", 38,
+                          Theme::kGold);
+    notice->entity().SetActive(false);
     shade->SetActive(false);
     return shop;
 }
@@ -259,7 +228,7 @@ RewardUI* BuildRewardPopup(MetaBindings& b, Entity& root) {
         single->AddComponent<engine::Button>()->onClick.Subscribe(Call(one, &singleRewardUi::OnBtn)));
     Entity* card = Rect(*single, "Card", kCentre, {0, 160}, {420, 420});
     one->m_Card = card->GetComponent<engine::UiRect>();
-    Image* closed = AddImage(*card, "Closed", kCentre, {0, 0}, {300, 300}, kWhite, "boxClosed");
+    Image* closed = AddImage(*card, "Closed", kCentre, {0, 0}, {300, 300}, kWhite, "rewardBox");
     closed->raycastTarget = false;
     one->m_Closed = &closed->entity();
     Image* glow = AddImage(*card, "Bg", kCentre, {0, 0}, {420, 420}, Color::FromRGBA(0xffd54f40),
@@ -306,6 +275,8 @@ RewardUI* BuildRewardPopup(MetaBindings& b, Entity& root) {
     list->m_SubBtn = &Button(b, *all, "More", {0.5f, 0}, {-210, 40}, {380, 120}, "看视频再抽一次",
                              36, Call(list, &allRewardUi::OnBtnSub), kVideo)
                           ->entity();
+    list->m_RollNote = Text(*all, "RollNote", {0.5f, 0}, {-210, 40}, {380, 120}, "", 34,
+                            Theme::kGold);
     Button(b, *all, "Take", {0.5f, 0}, {210, 40}, {340, 120}, "收下", 46,
            Call(popup, &RewardUI::OnBtn));
     all->SetActive(false);
@@ -323,11 +294,10 @@ unlockedUI* BuildUnlocked(MetaBindings& b, Entity& root) {
     Text(*panel, "Title", kTop, {0, -40}, {760, 90}, "解锁新防御塔", 62, Theme::kGold);
     announce->m_Image = AddImage(*panel, "Portrait", kCentre, {0, 90}, {320, 320}, kWhite,
                                  Pictures::kTower);
-    // One line per tower type; the type's word tells what kind of tower joined.
-    static const char* const kTypes[4] = {"普通塔", "精英塔", "稀有塔", "传说塔"};
+    // One line per tower type (only the unlocked tower's type shows).
     for (int t = 0; t < 4; ++t) {
         Entity* item = Rect(*panel, "Type" + std::to_string(t), kCentre, {0, -150}, {760, 140});
-        Text(*item, "Kind", kTop, {0, 0}, {760, 50}, kTypes[t], 34, Theme::kMuted);
+        Text(*item, "Kind", kTop, {0, 0}, {760, 50}, "加入了你的防线", 34, Theme::kMuted);
         Entity* tower = Rect(*item, "tower", kCentre, {0, -25}, {760, 80});
         Entity* name = Rect(*tower, "name", kCentre, {0, 0}, {760, 80});
         Text(*name, "Text", kCentre, {0, 0}, {760, 80}, "", 56);
@@ -357,7 +327,6 @@ SetMenuUi* BuildSetMenu(MetaBindings& b, Entity& root) {
 }  // namespace
 
 MetaScreens BuildMetaScreens() {
-    RegisterMetaSprites();
     Entity* root = engine::UiBuild::Canvas("MetaDialogs", 150);
     auto* bindings = root->AddComponent<MetaBindings>();
     MetaScreens screens;

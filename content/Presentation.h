@@ -25,7 +25,8 @@ inline const engine::Color kPanel = engine::Color::FromRGBA(0x0b0f16d8);
 inline const engine::Color kText = engine::Color::FromRGBA(0xf4f1e8ff);
 }  // namespace Palette
 
-// The synthesized clips by name: "shot", "hit", "coin". Null for an unknown name.
+// The synthesized clips by name: "shot", "hit", "coin", "alarm", "baseHit", "baseFall". Null
+// for an unknown name.
 std::shared_ptr<const engine::AudioClip> Sound(const std::string& name);
 
 }  // namespace content

@@ -182,7 +182,9 @@ void AddModel(Entity& level, const TowerKind& kind) {
                                                                   : glm::vec3(1.6f);
     topLook->offset = {0, 1.9f, 0};
     auto* mark = top->AddComponent<engine::WorldLabel>();
-    mark->text = kind.glyph;
+    mark->text = kind.glyph;  // where the icon font has no picture
+    mark->icon = kind.towerName;
+    mark->iconSize = 26.0f;
     mark->fontSize = 13.0f;
     mark->color = Color::FromRGBA(0x1b2631ff);
     mark->offset = {0, 2.9f, 0};

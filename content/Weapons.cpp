@@ -7,6 +7,8 @@
 #include "agents/EffectDamagers.h"
 #include "content/Presentation.h"
 #include "content/StatusLooks.h"
+#include "effects/PoolableEffect.h"
+#include "effects/ProjectileEffect.h"
 #include "health/DamageZone.h"
 #include "health/Damager.h"
 #include "health/HitscanAttack.h"
@@ -83,12 +85,13 @@ void FlyingShot(Entity& e, const Template* hitEffect, unsigned rgba, float size,
     // Drawn larger than it hits: at the distance the level is seen from, a shot the size of its
     // body would be a pixel or two.
     look->size = glm::vec3(size * 2.2f);
-    auto* trail = e.AddComponent<engine::TrailRenderer>();
-    trail->time = 0.3f;
-    trail->startWidth = size * 1.6f;
-    trail->startColor = Color::FromRGBA(rgba);
-    trail->endColor = Color{trail->startColor.r, trail->startColor.g, trail->startColor.b, 0};
     e.AddComponent<Health::SelfDestroyTimer>()->time = 4;
+}
+
+// The streak behind a flying shot: a pooled effect of its own that follows the shot and, when
+// the shot hits, fades out where it ended instead of vanishing with it.
+void WithTrail(Entity& e, const Template* trail) {
+    e.AddComponent<TowerDefense::Effects::ProjectileEffect>()->effectTemplate = trail;
 }
 
 // Last, so that the shot's other parts hear of the contact before it goes back to its pool.
@@ -113,6 +116,20 @@ Template* Add(WeaponCatalogue& cat, const std::string& name, Template::Build bui
     return cat.templates.back().get();
 }
 
+const Template* ShotTrail(WeaponCatalogue& cat, const std::string& name, unsigned rgba,
+                          float size) {
+    return Add(cat, name + "Trail", [rgba, size](Entity& e) {
+        e.AddComponent<TowerDefense::Effects::PoolableEffect>()->initialPoolCapacity = 16;
+        auto* trail = e.AddComponent<engine::TrailRenderer>();
+        trail->time = 0.3f;
+        trail->startWidth = size * 1.6f;
+        trail->startColor = Color::FromRGBA(rgba);
+        trail->endColor = Color{trail->startColor.r, trail->startColor.g, trail->startColor.b, 0};
+        // Long enough for the streak to shrink to nothing behind the point of impact.
+        e.AddComponent<Health::SelfDestroyTimer>()->time = trail->time + 0.05f;
+    });
+}
+
 std::unique_ptr<WeaponCatalogue> BuildWeapons() {
     auto cat = std::make_unique<WeaponCatalogue>();
     ShotTemplates& s = cat->shots;
@@ -129,59 +146,72 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
         p->shape = engine::ParticleSystem::ShapeKind::Sphere;
         e.AddComponent<Health::SelfDestroyTimer>()->time = 0.6f;
     });
-    s.linear = Add(*cat, "LinearShot", [hit](Entity& e) {
-        FlyingShot(e, hit, 0xf7dc6fff, 0.25f, false, 8);
-        e.AddComponent<Proj::LinearProjectile>()->startSpeed = 16;
-        BackToPoolOnContact(e);
-    });
-    s.homing = Add(*cat, "HomingShot", [hit](Entity& e) {
-        FlyingShot(e, hit, 0x5dade2ff, 0.25f, false, 16);
-        auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
-        p->startSpeed = 14;
-        p->leadTarget = true;
-        BackToPoolOnContact(e);
-    });
-    s.wobbling = Add(*cat, "WobblingShot", [hit](Entity& e) {
-        FlyingShot(e, hit, 0xbb8fceff, 0.3f, false, 16);
-        auto* p = e.AddComponent<Proj::WobblingHomingProjectile>();
-        p->startSpeed = 12;
-        p->wobbleTimeRange = {0.3f, 0.6f};
-        BackToPoolOnContact(e);
-    });
-    s.ballistic = Add(*cat, "BallisticShot", [hit](Entity& e) {
-        FlyingShot(e, hit, 0x7b7d7dff, 0.4f, true, 16);
-        auto* p = e.AddComponent<Proj::BallisticProjectile>();
-        p->startSpeed = 15;
-        p->arcPreference = Core::Helpers::BallisticArcHeight::PreferLow;
-        auto* splash = e.AddComponent<Health::SplashDamager>();
-        splash->attackRange = 2.0f;
-        splash->damageAmount = 1.0f;
-        splash->mask = engine::LayerMaskOf(Layers::kAgents);
-        splash->alignment = &TheSides().towers;
-        BackToPoolOnContact(e);
-    });
-    s.agentShot = Add(*cat, "AgentShot", [hit](Entity& e) {
-        FlyingShot(e, hit, 0xe74c3cff, 0.3f, false, 16);
-        e.layer = Layers::kAgentShots;
-        auto* d = e.GetComponent<Health::Damager>();
-        d->alignment = &TheSides().agents;
-        d->damage = 6;
-        auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
-        p->startSpeed = 12;
-        BackToPoolOnContact(e);
-    });
+    s.linear = Add(*cat, "LinearShot",
+                   [hit, trail = ShotTrail(*cat, "LinearShot", 0xf7dc6fff, 0.25f)](Entity& e) {
+                       FlyingShot(e, hit, 0xf7dc6fff, 0.25f, false, 8);
+                       WithTrail(e, trail);
+                       e.AddComponent<Proj::LinearProjectile>()->startSpeed = 16;
+                       BackToPoolOnContact(e);
+                   });
+    s.homing = Add(*cat, "HomingShot",
+                   [hit, trail = ShotTrail(*cat, "HomingShot", 0x5dade2ff, 0.25f)](Entity& e) {
+                       FlyingShot(e, hit, 0x5dade2ff, 0.25f, false, 16);
+                       WithTrail(e, trail);
+                       auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
+                       p->startSpeed = 14;
+                       p->leadTarget = true;
+                       BackToPoolOnContact(e);
+                   });
+    s.wobbling = Add(*cat, "WobblingShot",
+                     [hit, trail = ShotTrail(*cat, "WobblingShot", 0xbb8fceff, 0.3f)](Entity& e) {
+                         FlyingShot(e, hit, 0xbb8fceff, 0.3f, false, 16);
+                         WithTrail(e, trail);
+                         auto* p = e.AddComponent<Proj::WobblingHomingProjectile>();
+                         p->startSpeed = 12;
+                         p->wobbleTimeRange = {0.3f, 0.6f};
+                         BackToPoolOnContact(e);
+                     });
+    s.ballistic = Add(*cat, "BallisticShot",
+                      [hit, trail = ShotTrail(*cat, "BallisticShot", 0x7b7d7dff, 0.4f)](Entity& e) {
+                          FlyingShot(e, hit, 0x7b7d7dff, 0.4f, true, 16);
+                          WithTrail(e, trail);
+                          auto* p = e.AddComponent<Proj::BallisticProjectile>();
+                          p->startSpeed = 15;
+                          p->arcPreference = Core::Helpers::BallisticArcHeight::PreferLow;
+                          auto* splash = e.AddComponent<Health::SplashDamager>();
+                          splash->attackRange = 2.0f;
+                          splash->damageAmount = 1.0f;
+                          splash->mask = engine::LayerMaskOf(Layers::kAgents);
+                          splash->alignment = &TheSides().towers;
+                          BackToPoolOnContact(e);
+                      });
+    s.agentShot = Add(*cat, "AgentShot",
+                      [hit, trail = ShotTrail(*cat, "AgentShot", 0xe74c3cff, 0.3f)](Entity& e) {
+                          FlyingShot(e, hit, 0xe74c3cff, 0.3f, false, 16);
+                          WithTrail(e, trail);
+                          e.layer = Layers::kAgentShots;
+                          auto* d = e.GetComponent<Health::Damager>();
+                          d->alignment = &TheSides().agents;
+                          d->damage = 6;
+                          auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
+                          p->startSpeed = 12;
+                          BackToPoolOnContact(e);
+                      });
     s.hitscan = Add(*cat, "HitscanShot", [hit](Entity& e) { HitscanShot(e, hit, 0xf5b041ff, 16); });
-    s.slowing = Add(*cat, "SlowingShot", [hit, status](Entity& e) {
-        FlyingShot(e, hit, 0xaed6f1ff, 0.25f, false, 16);
-        auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
-        p->startSpeed = 14;
-        p->leadTarget = true;
-        auto* slow = e.AddComponent<TowerDefense::Agents::SlowDamager>();
-        slow->slowFactor = 0.6f;
-        slow->ContinuedTime = 1.5f;
-        slow->slowFxTemplate = status;
-        BackToPoolOnContact(e);
-    });
+    s.slowing = Add(*cat, "SlowingShot",
+                    [hit, status, trail = ShotTrail(*cat, "SlowingShot", 0xaed6f1ff, 0.25f)](
+                        Entity& e) {
+                        FlyingShot(e, hit, 0xaed6f1ff, 0.25f, false, 16);
+                        WithTrail(e, trail);
+                        auto* p = e.AddComponent<Proj::HomingLinearProjectile>();
+                        p->startSpeed = 14;
+                        p->leadTarget = true;
+                        auto* slow = e.AddComponent<TowerDefense::Agents::SlowDamager>();
+                        slow->slowFactor = 0.6f;
+                        slow->ContinuedTime = 1.5f;
+                        slow->slowFxTemplate = status;
+                        BackToPoolOnContact(e);
+                    });
     s.poisoning = Add(*cat, "PoisoningShot", [hit, status](Entity& e) {
         HitscanShot(e, hit, 0x58d68dff, 16);
         auto* poison = e.AddComponent<TowerDefense::Agents::PoisoningDamager>();

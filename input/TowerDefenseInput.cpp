@@ -128,6 +128,9 @@ void TowerDefenseTouchInput::OnDrag(PointerActionInfo& pointer) {
         return;
     }
     if (ui->state() == State::BuildingWithDrag) return;
+    // A finger that went down on a widget (a tower button, a list) drags that widget, not the
+    // map: a pan under it would carry the slots away from under the finger.
+    if (touch->startedOverUI) return;
     DoDragPan(*touch);
 }
 
@@ -144,7 +147,7 @@ void TowerDefenseTouchInput::OnRelease(PointerActionInfo& pointer) {
             ui->TryMoveGhost(*touch, true);
             if (!ui->BuyTower() && ui->isPlacementState()) ui->CancelGhostPlacement(false);
         });
-    } else if (!m_IsGhostSelected && cameraRig) {
+    } else if (!m_IsGhostSelected && cameraRig && !touch->startedOverUI) {
         DoReleaseFlick(*touch);
         if (ui && ui->isMoveing()) Guarded([&] { ui->CancelGhostPlacement(false); });
     }

@@ -39,6 +39,10 @@ public:
     Color color;
     float fontSize = 24.0f;
     glm::vec3 offset{0.0f, 1.0f, 0.0f};
+    // A sprite name: its icon-font picture is drawn instead of the text, `iconSize` pixels
+    // high on a 960-pixel-high screen; the text stays the fallback where there is no picture.
+    std::string icon;
+    float iconSize = 32.0f;
 };
 
 }  // namespace engine

@@ -503,11 +503,20 @@ void FrameRenderer::DrawTrail(DrawList& out, const Camera::View& v, const TrailR
 
 void FrameRenderer::DrawLabel(DrawList& out, IFont& font, const Camera::View& v,
                               const WorldLabel& l) {
-    if (l.text.empty()) return;
+    if (l.text.empty() && l.icon.empty()) return;
     const glm::vec3 c = v.ToCamera(l.transform().position() + l.offset);
     if (c.z < v.nearPlane) return;
     const glm::vec2 s = v.Project(c);
     const float k = static_cast<float>(Screen::height()) / 960.0f;
+    if (!l.icon.empty()) {
+        const float side = std::round(l.iconSize * k);
+        const UiBox box{s.x - side * 0.5f, s.y - side * 0.5f, side, side};
+        if (const Sprite* sprite = Sprites::Find(l.icon);
+            sprite && !sprite->icon.empty() &&
+            DrawIcon(out, *sprite, box, Color{1, 1, 1, l.color.a}))
+            return;
+    }
+    if (l.text.empty()) return;
     static thread_local std::u32string decoded;
     static thread_local TextLayout layout;
     DecodeUtf8(l.text, decoded);
@@ -576,12 +585,40 @@ void FrameRenderer::BuildCanvases(DrawList& out, IFont& font, ITextureSource* te
             out.NoClip();
             clipping = false;
         }
-        if (auto* img = dynamic_cast<const Image*>(node.graphic))
+        if (auto* img = dynamic_cast<const Image*>(node.graphic)) {
             DrawImage(out, font, textures, *img, rect, scale, rect.alpha());
+            if (img->material) DrawMaterial(out, *img->material, rect.screenBox(), rect.alpha());
+        }
         else if (auto* label = dynamic_cast<const Label*>(node.graphic))
             DrawLabelWidget(out, font, *label, rect, scale, rect.alpha());
     }
     if (clipping) out.NoClip();
+}
+
+void FrameRenderer::DrawMaterial(DrawList& out, const Material& m, const UiBox& box, float alpha) {
+    if (m.shader != "FlowLight" || box.width <= 0 || box.height <= 0) return;
+    // One pass runs from −1.5 to 1.5; the band is visible while its centre crosses 0 … 1.
+    float u = m.GetFloat("_UVPosX", -1.5f) + 1.5f;
+    u = u - 3.0f * std::floor(u / 3.0f) - 1.5f;
+    const Color c = m.GetColor("_FlowlightColor", Color{1, 1, 1, 1});
+    const float power = std::clamp(m.GetFloat("_Power", 0.3f), 0.0f, 1.0f) * alpha;
+    const float glow = std::max(0.0f, m.GetFloat("_LargeWidth", 0.005f)) * 40 * box.width;
+    const float core = std::max(0.0f, m.GetFloat("_LittleWidth", 0.0004f)) * 40 * box.width;
+    // Slanted by a third of the height, so the sweep reads as a glint rather than a wipe.
+    const float cx = box.x + u * box.width, slant = box.height / 3;
+    auto band = [&](float half, float a) {
+        if (half <= 0 || a <= 0) return;
+        m_Poly.clear();
+        m_Poly.emplace_back(cx - half - slant, box.y);
+        m_Poly.emplace_back(cx + half - slant, box.y);
+        m_Poly.emplace_back(cx + half + slant, box.y + box.height);
+        m_Poly.emplace_back(cx - half + slant, box.y + box.height);
+        ClipAxis(m_Poly, 0, box.x, false, m_Poly2);
+        ClipAxis(m_Poly2, 0, box.x + box.width, true, m_Poly);
+        out.ConvexPolygon(m_Poly.data(), m_Poly.size(), Color{c.r, c.g, c.b, c.a * a});
+    };
+    band(glow, power * 0.5f);
+    band(core, power);
 }
 
 bool FrameRenderer::DrawIcon(DrawList& out, const Sprite& sprite, const UiBox& box, Color tint) {

@@ -13,6 +13,7 @@ class Label;
 class Image;
 class UiRect;
 struct UiBox;
+class Material;
 struct TextLayout;
 
 // Textures a backend made from files (sprite images). Headless runs have none.
@@ -64,6 +65,9 @@ private:
     // The sprite's picture from the icon font, centred in the box; false when there is none
     // (no icon font, or no picture for the sequence) and the fallback shape is to be drawn.
     bool DrawIcon(DrawList& out, const Sprite& sprite, const UiBox& box, Color tint);
+    // A widget's drawing program over what DrawImage drew (platform/ui/material.h).
+    void DrawMaterial(DrawList& out, const Material& material, const UiBox& box,
+                      float alpha);
     void DrawLabelWidget(DrawList& out, IFont& font, const Label& label, const UiRect& rect,
                          float scale, float alpha);
     // Near-plane clipping and projection of a convex world polygon.

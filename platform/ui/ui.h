@@ -1,11 +1,13 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 #include "platform/core/entity.h"
 #include "platform/core/event.h"
 #include "platform/core/render_data.h"
 #include "platform/ui/font.h"
+#include "platform/ui/material.h"
 #include "platform/ui/sprite.h"
 
 namespace engine {
@@ -141,6 +143,8 @@ public:
     int fillOrigin = 0;
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // A drawing program over the sprite (see platform/ui/material.h); null draws it plainly.
+    std::shared_ptr<Material> material;
 
     // Looks the sprite up by name (an unknown name is logged and leaves a plain rectangle).
     void SetSprite(const std::string& name);

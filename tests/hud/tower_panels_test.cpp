@@ -367,19 +367,27 @@ TEST(TowerPanelScript, ATapSelectsATowerItsPanelReadsAndSellsOnTheSecondTap) {
                              "7.6 label widget:TowerRange\n"
                              "8.0 tap widget:TowerSell\n"
                              "8.5 label widget:TowerSellConfirm\n"
-                             "9.0 tap widget:TowerSellConfirm\n";
+                             "9.0 tap widget:TowerSellConfirm\n"
+                             // Dragged off the side bar, a tower is bought where it is dropped
+                             // (the finger drags the button, not the map under it).
+                             "10.0 drag widget:SpawnMachineGunTower pad:5\n";
     const mergetd::test::HeadlessRun run =
         mergetd::test::RunHeadless("--start-level 1 --input-script " + script.string(), dir);
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> labels, actions;
+    int lastArea = -1;
     for (const auto& l : run.lines) {
         if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
-        if (l["event"] == "build") actions.push_back(l["action"].get<std::string>());
+        if (l["event"] == "build") {
+            actions.push_back(l["action"].get<std::string>());
+            lastArea = l["area"].get<int>();
+        }
     }
     const std::vector<std::string> expectedLabels = {"机枪塔", "射程 9.0", "确认出售"};
-    const std::vector<std::string> expectedActions = {"buy", "move", "sell"};
+    const std::vector<std::string> expectedActions = {"buy", "move", "sell", "buy"};
     EXPECT_EQ(labels, expectedLabels);
     EXPECT_EQ(actions, expectedActions);
+    EXPECT_EQ(lastArea, 5);
 }
 
 }  // namespace

@@ -197,6 +197,19 @@ TEST_F(ShopTest, AFreeBoxFromASkippedVideoGrantsNothingAndAWatchedOneExactlyOnce
     EXPECT_TRUE(shop.m_BTBOXBtn->interactable);
 }
 
+TEST_F(ShopTest, ABoxWithoutAVideoSaysSoAndGrantsNothing) {
+    ShopUI& shop = OpenShop();
+    ads->DisposeAds();
+    const int gems = profile->masonry;
+    shop.masonryBox();
+    EXPECT_EQ(Label(shop.m_Notice), "视频还没有准备好，请稍后再试");
+    RunFrames(5);
+    EXPECT_EQ(profile->masonry, gems);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    RunFrames(static_cast<int>(ShopUI::kNoticeSeconds * 60) + 5);  // real time, though paused
+    EXPECT_EQ(Label(shop.m_Notice), "");
+}
+
 TEST_F(ShopTest, AClosingVideoLeavesTheGamePausedWhileTheShopIsOpen) {
     ShopUI& shop = OpenShop();
     EXPECT_EQ(engine::Time::timeScale(), 0.0f);
@@ -267,6 +280,9 @@ TEST_F(ShopTest, TheExtraRollJoinsTheListOnceAndAnUnlockIsAnnounced) {
     EXPECT_GE(profile->RewardDataList.size(), first);
     EXPECT_EQ(list.mpiecesTowerUiList->count(), static_cast<int>(profile->RewardDataList.size()));
     EXPECT_FALSE(list.m_SubBtn->activeSelf());  // one extra roll per popup
+    const size_t added = profile->RewardDataList.size() - first;
+    EXPECT_EQ(list.m_RollNote->text, added ? "再抽一次获得" + std::to_string(added) + "项奖励"
+                                           : std::string("这次没有抽到奖励"));
     popup.InitUi();
     EXPECT_TRUE(list.m_SubBtn->activeSelf());
 

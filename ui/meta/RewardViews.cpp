@@ -241,6 +241,7 @@ void singleRewardUi::Pop() {
 
 void allRewardUi::InitpiecesTowerUiList(TowerDefense::UI::RewardUI* popup, bool isbox) {
     SetShown(m_SubBtn, true);
+    SetText(m_RollNote, "");
     RewardUI = engine::Ref<TowerDefense::UI::RewardUI>(popup);
     m_isbox = isbox;
     Refill();
@@ -267,7 +268,9 @@ std::string allRewardUi::ExtraRollGrant() const {
 // The roll is granted through the video journal (exactly once, even across a kill); the list
 // is refreshed after it.
 void allRewardUi::OnBtnSub() {
-    if (!GameManager::instance.get()) return;
+    const GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    m_CountBeforeRoll = static_cast<int>(gm->RewardDataList.size());
     engine::Ref<allRewardUi> self(this);
     Example::GatedReward(ExtraRollGrant(), [self] {
         if (allRewardUi* view = self.get()) view->WatchTVWarn();
@@ -277,6 +280,11 @@ void allRewardUi::OnBtnSub() {
 void allRewardUi::WatchTVWarn() {
     Refill();
     SetShown(m_SubBtn, false);  // one extra roll per popup
+    // The roll may win nothing; the player is told rather than left to compare the lists.
+    const GameManager* gm = GameManager::instance.get();
+    const int added = gm ? static_cast<int>(gm->RewardDataList.size()) - m_CountBeforeRoll : 0;
+    SetText(m_RollNote, added > 0 ? "再抽一次获得" + std::to_string(added) + "项奖励"
+                                  : "这次没有抽到奖励");
 }
 
 void allRewardUi::OnBtn() {

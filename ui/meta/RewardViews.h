@@ -35,8 +35,8 @@ RewardView DescribeReward(GameManager& profile, const Game::RewardData& record);
 
 // The pictures the reward screens show, as sprite names.
 namespace Pictures {
-inline constexpr const char* kBadge = "badge";  // a badge whose picture is unknown
-inline constexpr const char* kTower = "tower";  // a tower without a portrait
+inline constexpr const char* kBadge = "badge_empty";  // a badge whose picture is unknown
+inline constexpr const char* kTower = "towers";       // a tower without a portrait
 std::string Materials();
 std::string City();
 std::string Post();
@@ -87,6 +87,7 @@ class allRewardUi : public engine::Component {
 public:
     engine::Ref<ItemList> mpiecesTowerUiList;  // entries carry a piecesTowerUi
     engine::Ref<engine::Entity> m_SubBtn;
+    engine::Ref<engine::Label> m_RollNote;  // what the extra roll brought, after it
     engine::Ref<TowerDefense::UI::RewardUI> RewardUI;
     engine::Ref<unlockedUI> m_unlockedUI;
     bool m_isbox = false;
@@ -100,7 +101,7 @@ public:
     void Refill();
 
 private:
-    engine::Ref<engine::Entity> m_FilledFor;
+    int m_CountBeforeRoll = 0;
 };
 
 // The name line of one tower type in the unlock announcement.

@@ -7,6 +7,7 @@
 #include "progression/GameManager.h"
 #include "progression/SavedValues.h"
 #include "ui/common/Format.h"
+#include "ui/level/GameUI.h"
 #include "ui/meta/Example.h"
 
 namespace TowerDefense::UI {
@@ -35,6 +36,11 @@ int64_t WholeSeconds(float t) {
 
 void ShopUI::OnActivate() {
     Modal::OnActivate();
+    m_NoticeLeft = 0;
+    SetNotice("");
+    // A tower carried when the shop opens goes back to its slot, as with any other button.
+    if (GameUI* ui = GameUI::instance.get(); ui && ui->isPlacementState())
+        ui->CancelGhostPlacement(false);
     CheckOffers();
     m_Subs.clear();
     if (GameManager* gm = GameManager::instance.get()) {
@@ -56,6 +62,21 @@ void ShopUI::OnDeactivate() {
 
 void ShopUI::OnLateTick() {
     UpdataTime();
+    if (m_NoticeLeft > 0) {
+        m_NoticeLeft -= engine::Time::unscaledDeltaTime();
+        if (m_NoticeLeft <= 0) SetNotice("");
+    }
+}
+
+void ShopUI::Gated(const std::string& grant) {
+    if (Example::GatedReward(grant)) return;
+    SetNotice("视频还没有准备好，请稍后再试");
+    m_NoticeLeft = kNoticeSeconds;
+}
+
+void ShopUI::SetNotice(const std::string& text) {
+    SetText(m_Notice, text);
+    if (engine::Entity* box = m_NoticeBox.get()) box->SetActive(!text.empty());
 }
 
 void ShopUI::Close() {
@@ -67,13 +88,13 @@ void ShopUI::Close() {
 void ShopUI::masonryBox() {
     GameManager* gm = GameManager::instance.get();
     if (!gm || !gm->IsmasonryBox()) return;
-    Example::GatedReward("masonryBox");
+    Gated("masonryBox");
 }
 
 void ShopUI::BDBox(int id) {
     GameManager* gm = GameManager::instance.get();
     if (!gm || !gm->IsDBBox()) return;
-    Example::GatedReward("BDBox:" + std::to_string(id));
+    Gated("BDBox:" + std::to_string(id));
 }
 
 void ShopUI::FYBox(int id) {

@@ -33,6 +33,9 @@ public:
     std::vector<std::string> m_Offers;
     std::vector<engine::Ref<engine::Button>> m_OfferBtns;
     std::vector<engine::Ref<engine::Entity>> m_OfferItems;
+    engine::Ref<engine::Label> m_Notice;     // a short line when a video is not ready
+    engine::Ref<engine::Entity> m_NoticeBox;  // shown while the line is
+    static constexpr float kNoticeSeconds = 2.5f;
     // The reward tables the box buttons draw from.
     int BDBoxId = 10, FYBoxId = 11, SupBoxId = 12;
 
@@ -70,7 +73,12 @@ public:
     void CheckOffers();
 
 private:
+    // A gated box whose video could not be shown says so for a moment (real time: the shop
+    // holds the game paused).
+    void Gated(const std::string& grant);
+    void SetNotice(const std::string& text);
     std::vector<engine::Subscription> m_Subs;
+    float m_NoticeLeft = 0;
     std::vector<std::string> m_CheckedOffers;
     bool m_OffersChecked = false;
 };
