@@ -194,6 +194,8 @@ void BuildGuideOverlay(Entity& layer, Entity& target) {
     overlay->GetComponent<engine::UiRect>()->Stretch();
     auto* hole = overlay->AddComponent<engine::HoleOverlay>();
     hole->target = target.GetComponent<engine::UiRect>();
+    // A card under the words keeps them readable over the busy main screen.
+    AddImage(*overlay, "GuideCard", {0.5f, 0.5f}, {0, 50}, {960, 400}, Theme::kPanelLight, "panel");
     Text(*overlay, "GuideText", {0.5f, 0.5f}, {0, 120}, {900, 200},
          "消灭本关全部敌人即可过关\n上方进度条显示已击败的敌人", 46);
     engine::Button* ok = MakeButton(*overlay, "GuideOk", {0.5f, 0.5f}, {0, -60}, {360, 110}, "知道了", 46);

@@ -52,8 +52,8 @@ void BuildStatusEffect(Entity& e) {
     Entity* frozen = e.CreateChild("Frozen");
     auto* ice = frozen->AddComponent<engine::ShapeRenderer>();
     ice->primitive = engine::ShapePrimitive::Box;
-    ice->color = Color::FromRGBA(0xc9f1ffb8);
-    GroundMark(*frozen, 0xe8f8ffe0, 2.6f);
+    ice->color = Color::FromRGBA(0x8fe3ffeb);
+    GroundMark(*frozen, 0xf2fbffff, 3.0f);
     Drift(*frozen, 0xffffffff, 0xd6f3ff00, 14, -1.2f, 0.9f, 2.4f);
     look->frozen = frozen;
     look->ice = ice;
