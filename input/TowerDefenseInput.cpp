@@ -2,6 +2,7 @@
 
 #include "input/KeyBindings.h"
 #include "progression/GameManager.h"
+#include "ui/common/Widgets.h"
 #include "ui/level/BuildSidebar.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ void Guarded(F&& call) {
 // back to its slot; with nothing under way a selection is dropped, or else the game pauses.
 // A paused or finished game is left to its own screens.
 void Escape(UI::GameUI& ui) {
+    // A dialog over the battle (the hub, the shop) closes first, as a phone's back key does.
+    if (UI::Modal* dialog = UI::Modal::Topmost()) {
+        dialog->CloseModal();
+        return;
+    }
     switch (ui.state()) {
         case State::Building:
         case State::BuildingWithDrag:

@@ -9,6 +9,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/tower_field.h"
 #include "towers/TowerLibrary.h"
+#include "ui/common/Widgets.h"
 
 using namespace TowerDefense;
 using State = UI::GameUI::State;
@@ -129,6 +130,24 @@ TEST_F(BuildFlowInputTest, ADropOffEveryAreaPutsTheTowerBack) {
     EXPECT_EQ(field.At(2), nullptr);
     EXPECT_EQ(field.At(kBench), t);
     EXPECT_EQ(field.ui->state(), State::Normal);
+}
+
+TEST_F(BuildFlowInputTest, EscapeClosesTheDialogShownLastBeforeItPauses) {
+    in().PushMouseMove({270, 480});
+    RunFrames(1);
+    auto* first = engine->CreateEntity("First")->AddComponent<TowerDefense::UI::Modal>();
+    auto* second = engine->CreateEntity("Second")->AddComponent<TowerDefense::UI::Modal>();
+    RunFrames(1);
+    EXPECT_TRUE(engine->paused());
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(second->isShown());
+    EXPECT_TRUE(first->isShown());
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(first->isShown());
+    EXPECT_EQ(field.ui->state(), State::Normal);  // no pause menu over what was closed
+    EXPECT_FALSE(engine->paused());
+    Key(engine::Key::Escape);
+    EXPECT_EQ(field.ui->state(), State::Paused);
 }
 
 TEST_F(BuildFlowInputTest, EscapeCancelsABuildAndPausesFromNormal) {

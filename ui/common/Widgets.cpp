@@ -1,6 +1,7 @@
 #include "ui/common/Widgets.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 #include "platform/ui/ui_system.h"
@@ -173,6 +174,23 @@ Entity* ItemList::Get(int index) const {
 
 // ------------------------------------------------------------------ Modal
 
+namespace {
+// In the order they were shown; references, so a destroyed dialog simply drops out.
+std::vector<engine::Ref<Modal>>& ShownModals() {
+    static std::vector<engine::Ref<Modal>> shown;
+    return shown;
+}
+void Forget(const Modal* modal) {
+    std::erase_if(ShownModals(), [&](const engine::Ref<Modal>& r) { return !r || r.get() == modal; });
+}
+}  // namespace
+
+Modal* Modal::Topmost() {
+    auto& shown = ShownModals();
+    while (!shown.empty() && (!shown.back() || !shown.back()->isShown())) shown.pop_back();
+    return shown.empty() ? nullptr : shown.back().get();
+}
+
 void Modal::LazyLoad() {
     if (!canvasGroup) canvasGroup = GetComponent<engine::UiGroup>();
 }
@@ -206,12 +224,15 @@ void Modal::DisableInteractivity() {
 void Modal::OnActivate() {
     if (pausesGame && !m_Pause.held() && engine::Engine::exists())
         m_Pause = engine::Engine::instance().HoldPause();
+    Forget(this);
+    ShownModals().emplace_back(this);
 }
 
 void Modal::OnDeactivate() {
     // Hidden by any road (a parent switched off, a scene unloaded): the game must not stay
     // paused behind it.
     m_Pause.Reset();
+    Forget(this);
 }
 
 }  // namespace TowerDefense::UI

@@ -124,6 +124,10 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
 
+    // The dialog shown last of those still shown: the one Escape (a phone's back key) closes
+    // before it means anything else.
+    static Modal* Topmost();
+
 private:
     engine::PauseToken m_Pause;
 };
