@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/stats.h"
 #include "content/Presentation.h"
 #include "platform/render/effects.h"
 #include "platform/render/frame_renderer.h"
@@ -187,6 +188,7 @@ void BM_DrawFrame(benchmark::State& state) {
         return v[v.size() / 2];
     };
     state.counters["median_frame_ms"] = median(frameMs);
+    state.counters["p99_frame_ms"] = bench::Quantile(frameMs, 0.99);
     state.counters["median_build_ms"] = median(buildMs);
     state.counters["triangles"] = static_cast<double>(list.triangleCount());
     state.counters["world_items"] = static_cast<double>(renderer.lastWorldItems());

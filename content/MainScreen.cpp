@@ -107,30 +107,66 @@ void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {
     Text(root, "PathCaption", {0.5f, 1}, {0, -225}, {700, 50}, "关卡进度", 34, kDim);
 }
 
+// The right edge of the field is the one strip no level's road crosses: the menus and the
+// boosts stand there in one column of round buttons, so nothing covers the road or the pads.
+constexpr float kColumnX = -82;      // from the right edge, reference pixels
+constexpr float kColumnTop = -520;   // from the top, under the level path
+constexpr float kMenuStep = 124;
+constexpr float kBoostTop = kColumnTop - 3 * kMenuStep - 20;
+constexpr float kBoostStep = 150;  // room for the time under each boost
+
+// A round button with an icon and a caption under it; the action runs on a click.
+Entity* IconButton(ButtonBindings& bindings, Entity& parent, const std::string& name, float y,
+                   const char* sprite, const std::string& caption,
+                   std::function<void()> action) {
+    const glm::vec2 at{kColumnX, y};
+    auto* disc = AddImage(parent, name, {1, 1}, at, {112, 112}, Color{0.09f, 0.12f, 0.18f, 0.88f},
+                          "level");
+    AddImage(disc->entity(), "Icon", {0.5f, 0.5f}, {0, 12}, {64, 64}, kWhite, sprite)
+        ->raycastTarget = false;
+    Text(disc->entity(), "Caption", {0.5f, 0.5f}, {0, -36}, {160, 32}, caption, 24);
+    auto* button = disc->entity().AddComponent<engine::Button>();
+    bindings.subs.push_back(button->onClick.Subscribe(std::move(action)));
+    return &disc->entity();
+}
+
+void BuildMenus(ButtonBindings& bindings, Entity& root, MainUI& main) {
+    struct Menu {
+        const char* caption;
+        const char* sprite;
+        void (MainUI::*action)();
+    } menus[] = {{"商店", "shop", &MainUI::OpenShop},
+                 {"防御塔", "towers", &MainUI::OpenTowerUI},
+                 {"设置", "settings", &MainUI::OpenSetMenuUi}};
+    for (int i = 0; i < 3; ++i)
+        IconButton(bindings, root, std::string("Menu") + menus[i].caption,
+                   kColumnTop - i * kMenuStep, menus[i].sprite,
+                   menus[i].caption, Call(&main, menus[i].action));
+}
+
+// Each boost is a round button that starts its video; its time left shows under the icon,
+// so a running boost is seen at a glance.
 void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
     struct Row {
         const char* icon;
         const char* caption;
-        const char* grant;
         void (MainUI::*action)();
         Ref<engine::Label> MainUI::*label;
     } rows[] = {
-        {"doubleIncome", "双倍收益", "1小时", &MainUI::ActivationProfit, &MainUI::m_ProfitTimeText},
-        {"attackBoost", "攻击加倍", "1小时", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
-        {"autoMerge", "自动合成", "10分钟", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
+        {"doubleIncome", "双倍收益", &MainUI::ActivationProfit, &MainUI::m_ProfitTimeText},
+        {"attackBoost", "攻击加倍", &MainUI::ActivationAct, &MainUI::m_ActTimeText},
+        {"autoMerge", "自动合成", &MainUI::ActivationAutoTime, &MainUI::m_AutoTimeText},
     };
-    Entity* panel = Panel(root, "Boosts", {1, 1}, {-220, -1130}, {400, 330});
     for (int i = 0; i < 3; ++i) {
         const Row& r = rows[i];
-        const float y = 110 - i * 105.0f;
-        AddImage(*panel, std::string("BoostIcon") + r.icon, {0.5f, 0.5f}, {-160, y}, {60, 60},
-                 kWhite, r.icon);
-        Text(*panel, "BoostCaption", {0.5f, 0.5f}, {-55, y + 20}, {150, 40}, r.caption, 30);
-        main.*r.label = Ref<engine::Label>(Text(*panel, "BoostTime", {0.5f, 0.5f}, {-55, y - 22},
-                                                {150, 40}, "00:00:00", 28, kGold));
-        MakeButton(bindings, *panel, "BoostButton", {0.5f, 0.5f}, {110, y}, {150, 80},
-                   std::string("看视频\n+") + r.grant, 24, Call(&main, r.action),
-                   Color{0.3f, 0.8f, 0.45f, 1});
+        Entity* button = IconButton(bindings, root, std::string("Boost") + r.icon,
+                                    kBoostTop - i * kBoostStep, r.icon, r.caption,
+                                    Call(&main, r.action));
+        // The corner mark says a video pays for it.
+        main.*r.label = Ref<engine::Label>(
+            Text(*button, "BoostTime", {0.5f, 0.5f}, {0, -72}, {170, 30}, "00:00:00", 22, kGold));
+        AddImage(*button, "Video", {1, 1}, {-14, -14}, {40, 40}, kWhite, "video")->raycastTarget =
+            false;
     }
 }
 
@@ -271,16 +307,7 @@ void BuildMainScreen() {
     BuildBoosts(*bindings, *mainEntity, *main);
     BuildConsole(*bindings, *mainEntity, *main);
 
-    struct Menu {
-        const char* caption;
-        void (MainUI::*action)();
-    } menus[] = {{"商店", &MainUI::OpenShop},
-                 {"防御塔", &MainUI::OpenTowerUI},
-                 {"设置", &MainUI::OpenSetMenuUi}};
-    for (int i = 0; i < 3; ++i)
-        MakeButton(*bindings, *mainEntity, std::string("Menu") + menus[i].caption, {1, 1},
-                   {-130, -520 - i * 130.0f}, {200, 110}, menus[i].caption, 40,
-                   Call(main, menus[i].action));
+    BuildMenus(*bindings, *mainEntity, *main);
 
     Entity* banner = Panel(*mainEntity, "LevelCleared", {0.5f, 0.5f}, {0, 200}, {700, 160});
     Text(*banner, "Text", {0.5f, 0.5f}, {0, 0}, {680, 140}, "关卡完成！", 72, kGold);

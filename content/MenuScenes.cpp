@@ -41,8 +41,8 @@ struct MapEntry {
 };
 // One entry per level scene, in the order of the level ranges.
 const MapEntry kMaps[] = {
-    {"Level1", "十字路口：两路敌人在路口会合"},
-    {"Level2", "蜿蜒长路：敌人绕过三道弯"},
+    {"Level1", "两路敌人在路口会合"},
+    {"Level2", "敌人绕过三道弯的长路"},
 };
 
 struct Range {
@@ -61,6 +61,18 @@ Range RangeOf(const Core::Game::LevelItem& item) {
     for (size_t i = 0; i < intervals.size() && i < std::size(kMaps); ++i)
         if (item.id == kMaps[i].id) return RangeOf(intervals[i]);
     return {};
+}
+
+// The level selection's own copy of the list, for as long as its page lives.
+class LevelListHolder : public engine::Component {
+public:
+    Core::Game::LevelList list;
+};
+
+int SavedLevel() {
+    const GameManager* gm = GameManager::instance.get();
+    if (gm) return gm->GetLevelIndex();
+    return engine::PersistenceOpen() ? engine::Prefs().GetInt("m_level", 0) : 0;
 }
 
 // Keeps the menu's button subscriptions for as long as the scene lives.
@@ -228,13 +240,18 @@ LevelSelectScreen* BuildLevelSelectPage(Entity& root, MenuBindings& bind, TowerD
     screen->layout = row;
     screen->mouseScroll = mouseScroll;
     screen->button = &LevelButtonTemplate();
-    screen->levels = &ShippedLevelList();
-    screen->isOpen = [](const Core::Game::LevelItem& item) {
-        const GameManager* gm = GameManager::instance.get();
-        const int saved = gm ? gm->GetLevelIndex()
-                             : (engine::PersistenceOpen() ? engine::Prefs().GetInt("m_level", 0) : 0);
-        return LevelReached(item, saved);
-    };
+    // The map that holds the saved level says so on its card.
+    const int saved = SavedLevel();
+    std::vector<Core::Game::LevelItem> items = ShippedLevelList().Values();
+    for (auto& item : items) {
+        const Range r = RangeOf(item);
+        if (saved >= r.first && saved <= r.last)
+            item.description += "\n当前：第 " + std::to_string(saved + 1) + " 关";
+    }
+    auto* holder = page->AddComponent<LevelListHolder>();
+    holder->list = Core::Game::LevelList(std::move(items));
+    screen->levels = &holder->list;
+    screen->isOpen = [](const Core::Game::LevelItem& item) { return LevelReached(item, SavedLevel()); };
     engine::Button* back = MakeButton(*page, "LevelSelectBack", {0.5f, 0}, {0, 240}, {440, 120}, "返回", 50);
     screen->backButton = back;
     bind.Bind(back, Call(&menu, &TowerDefenseMainMenu::ShowTitleScreen));

@@ -229,28 +229,39 @@ void GameManager::SwitchTower(const std::string& TowerName) {
 
 // ---------------------------------------------------------------- fragments and science
 
+namespace {
+// A science table key built in one kept buffer: the battle's buy buttons ask about unlocks
+// every frame, and a fresh key string per question would be a heap allocation each.
+const std::string& ScienceLookupKey(const std::string& towerName) {
+    static thread_local std::string key;
+    key.assign("TowerScienceDataDictionary");
+    key += towerName;
+    return key;
+}
+}  // namespace
+
 int GameManager::GetTowerFragments(const std::string& TowerName) const {
     auto it = TowerFragmentsDictionary.find(FragmentKey(TowerName));
     return it == TowerFragmentsDictionary.end() ? 0 : it->second;
 }
 
 TowerScienceData* GameManager::GetTowerScienceData(const std::string& TowerName) {
-    auto it = TowerScienceDataDictionary.find(ScienceKey(TowerName));
+    auto it = TowerScienceDataDictionary.find(ScienceLookupKey(TowerName));
     return it == TowerScienceDataDictionary.end() ? nullptr : &it->second;
 }
 
 int GameManager::GetTowerScienceStarLevel(const std::string& TowerName) const {
-    auto it = TowerScienceDataDictionary.find(ScienceKey(TowerName));
+    auto it = TowerScienceDataDictionary.find(ScienceLookupKey(TowerName));
     return it == TowerScienceDataDictionary.end() ? 0 : it->second.StarLevel;
 }
 
 int GameManager::GetTowerScienceTypeLevel(const std::string& TowerName) const {
-    auto it = TowerScienceDataDictionary.find(ScienceKey(TowerName));
+    auto it = TowerScienceDataDictionary.find(ScienceLookupKey(TowerName));
     return it == TowerScienceDataDictionary.end() ? 0 : it->second.TypeLevel;
 }
 
 bool GameManager::GetUnlockTower(const std::string& TowerName) const {
-    auto it = TowerScienceDataDictionary.find(ScienceKey(TowerName));
+    auto it = TowerScienceDataDictionary.find(ScienceLookupKey(TowerName));
     return it != TowerScienceDataDictionary.end() && it->second.isUnlock;
 }
 

@@ -127,8 +127,17 @@ void Transform::SetRotation(const glm::quat& r) {
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
-    SetRotation(r);
-    SetPosition(p);
+    // Both from the parent's pose as it is now, and one change notice for the two (every
+    // walking agent does this each frame).
+    const Transform* par = parent();
+    if (par) {
+        m_LocalRotation = glm::normalize(glm::inverse(par->rotation()) * r);
+        m_LocalPosition = glm::vec3(glm::inverse(par->localToWorldMatrix()) * glm::vec4(p, 1.0f));
+    } else {
+        m_LocalRotation = glm::normalize(r);
+        m_LocalPosition = p;
+    }
+    MarkDirty();
 }
 
 glm::vec3 Transform::eulerAngles() const {

@@ -82,6 +82,15 @@ private:
     bool m_Destroyed = false;  // OnDestroy ran
     uint8_t m_Hooks = 0;
     int m_TickIndex = -1, m_LateIndex = -1, m_PhysicsIndex = -1;
+    // The exact class it was added as (see ComponentTag): finding a final class compares this
+    // instead of asking the run-time type information, which is a good part of a big frame.
+    const void* m_ExactType = nullptr;
+};
+
+// One address per component class, telling exact classes apart by a pointer comparison.
+template <typename T>
+struct ComponentTag {
+    static inline const char id = 0;
 };
 
 template <typename T>
@@ -180,23 +189,38 @@ public:
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
         static_cast<Component*>(raw)->m_Hooks = HookMaskOf<T>();
+        static_cast<Component*>(raw)->m_ExactType = &ComponentTag<T>::id;
         Attach(std::move(c));
         return raw;
     }
 
     template <typename T>
     T* GetComponent() const {
-        if constexpr (std::is_same_v<T, Transform>) return m_Transform;
-        for (const auto& c : m_Components)
-            if (!c->m_Destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        if constexpr (std::is_same_v<T, Transform>) {
+            return m_Transform;
+        } else if constexpr (std::is_final_v<T>) {
+            // Nothing derives from a final class: only a component added as T is one.
+            for (const auto& c : m_Components)
+                if (!c->m_Destroyed && c->m_ExactType == &ComponentTag<std::remove_cv_t<T>>::id)
+                    return static_cast<T*>(c.get());
+            return nullptr;
+        } else {
+            for (const auto& c : m_Components)
+                if (!c->m_Destroyed)
+                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            return nullptr;
+        }
     }
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
-        for (const auto& c : m_Components)
-            if (!c->m_Destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (const auto& c : m_Components) {
+            if (c->m_Destroyed) continue;
+            if constexpr (std::is_final_v<T>) {
+                if (c->m_ExactType == &ComponentTag<std::remove_cv_t<T>>::id) out.push_back(static_cast<T*>(c.get()));
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                out.push_back(t);
+            }
+        }
     }
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const {

@@ -1,4 +1,6 @@
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/game_run.h"
 
@@ -30,6 +32,34 @@ TEST(MenuScript, PagesOpenAndEscapeOnTheTitlePageEndsTheSession) {
     EXPECT_EQ(labels, expected);  // the last label never came: the game had quit
     EXPECT_GT(endedAt, 3.4);
     EXPECT_LT(endedAt, 4.0);
+}
+
+// Leaving a paused level for the level selection and starting again from the title page: the
+// level that comes back runs (its pause went with the level that held it).
+TEST(MenuScript, APausedLevelLeftForTheMenuComesBackRunning) {
+    mergetd::test::TempDir dir;
+    const auto script = dir.path() / "leave.script";
+    std::ofstream(script) << "5 tap widget:Pause\n"
+                             "6 tap widget:LevelSelect\n"
+                             "6.5 tap widget:LevelSelectConfirm\n"
+                             "7.5 label widget:LevelSelectTitle\n"
+                             "8 tap widget:LevelSelectBack\n"
+                             "8.5 tap widget:Start\n"
+                             "14 label widget:Gold/Amount\n"
+                             "18 label widget:Gold/Amount\n";
+    const mergetd::test::HeadlessRun run =
+        mergetd::test::RunHeadless("--start-level 1 --input-script " + script.string(), dir);
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> labels;
+    std::string lastScene;
+    for (const auto& l : run.lines) {
+        if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
+        if (l["event"] == "end") lastScene = l["scene"].get<std::string>();
+    }
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0], "选择关卡");
+    EXPECT_EQ(lastScene, "Level1");
+    EXPECT_GT(std::stoi(labels[2]), std::stoi(labels[1]));  // the income runs: not paused
 }
 
 }  // namespace

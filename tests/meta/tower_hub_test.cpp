@@ -402,8 +402,13 @@ TEST_F(HubTest, APictureOutsideTheListAndABadgeWithoutARowShowNoPicture) {
     EXPECT_EQ(Text(Slot(0, 0)->m_Text), "LV.1");
     EXPECT_FALSE(Slot(0, 1)->m_Image->entity().activeSelf());
     EXPECT_EQ(Text(Slot(0, 1)->m_Text), "LV.1");
+    Press(Slot(0, 0));
+    hub->m_TowermiddleUI->Close();
     Press(Slot(0, 1));
-    EXPECT_TRUE(hub->m_TowermiddleUI->entity().activeInHierarchy());
+    TowermiddleUI* detail = hub->m_TowermiddleUI.get();
+    EXPECT_TRUE(detail->entity().activeInHierarchy());
+    EXPECT_EQ(Text(detail->m_nameText), "未知徽章");  // nothing left from the first badge
+    EXPECT_EQ(Text(detail->m_Tips1), "");
     hub->OpenTowerBadgeUp(0, 1, 1);
     TowerBadgeUpUi& panel = Panel();
     EXPECT_EQ(Text(panel.m_nameText), "未知徽章");

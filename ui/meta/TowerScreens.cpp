@@ -498,7 +498,17 @@ void TowermiddleUI::UpdataUi(int TowerLevelType, int levelIndex, newTowerUI* hub
     const TowerBadge* badge = gm ? gm->BadgeInSlot(TowerLevelType, levelIndex) : nullptr;
     if (!badge) return;
     const Game::TowerBadgeData* row = gm->GetTowerBadgeData(badge->id);
-    if (!row) return;
+    if (!row) {
+        // A badge the table does not know: its level, and nothing left from the last badge.
+        if (engine::Image* img = m_Image.get()) img->entity().SetActive(false);
+        SetText(m_LevelText, "LV." + std::to_string(badge->level));
+        SetText(m_nameText, "未知徽章");
+        SetText(m_Tips1, "");
+        SetText(m_Tips2, "");
+        SetText(m_TypeText, BadgeTypeText(static_cast<int>(badge->type)));
+        return;
+    }
+    if (engine::Image* img = m_Image.get()) img->entity().SetActive(true);
     SetPicture(m_Image, BadgeSprite(row->ImageIndex));
     SetText(m_LevelText, "LV." + std::to_string(badge->level));
     SetText(m_nameText, row->name);

@@ -1,0 +1,254 @@
+// The battle as a player sees it, drawn at 540x960 with SDL's software renderer: the world
+// (ground, road, the dressed home base, 12 towers with their icons, 300 agents with health bars
+// and icons, 40 shots with their trails, hit bursts) under the game's own interface (the battle
+// HUD with its top band and damage figures, and the main screen's panels), with ten damage
+// figures thrown up every frame. Reports the median and 99th percentile of the frame (build +
+// draw) and heap allocations per frame once warm, beside bench_draw's plainer frame.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "content/BattleHud.h"
+#include "content/HomeBaseLook.h"
+#include "content/MainScreen.h"
+#include "content/Presentation.h"
+#include "level/PlayerHomeBase.h"
+#include "platform/core/log.h"
+#include "platform/core/render_data.h"
+#include "platform/persistence/persistence.h"
+#include "platform/render/effects.h"
+#include "platform/render/frame_renderer.h"
+#include "platform/render/screen.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/ui/icons.h"
+#include "ui/level/amageFigure.h"
+
+namespace {
+
+using namespace engine;
+
+const glm::vec3 kRoad[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
+                           {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
+
+glm::vec3 AlongRoad(float t) {
+    const float segs = static_cast<float>(std::size(kRoad) - 1);
+    const float f = std::fmod(t, 1.0f) * segs;
+    const int i = std::min(static_cast<int>(f), static_cast<int>(segs) - 1);
+    return kRoad[i] + (kRoad[i + 1] - kRoad[i]) * (f - static_cast<float>(i));
+}
+
+Entity* Shape(Engine& eng, const char* name, ShapePrimitive p, glm::vec3 at, glm::vec3 size,
+              Color c) {
+    Entity* e = eng.CreateEntity(name);
+    e->transform().SetPosition(at);
+    auto* s = e->AddComponent<ShapeRenderer>();
+    s->primitive = p;
+    s->size = size;
+    s->color = c;
+    return e;
+}
+
+struct World {
+    std::vector<Entity*> agents, shots;
+};
+
+World BuildWorld(Engine& eng) {
+    World w;
+    Entity* cam = eng.CreateEntity("Camera");
+    cam->AddComponent<Camera>()->fieldOfView = 50;
+    cam->transform().SetPosition({0, 30, -22});
+    cam->transform().LookAt({0, 0, 1});
+    Shape(eng, "Ground", ShapePrimitive::Quad, {0, 0, 0}, {30, 1, 44}, content::Palette::kGround);
+    for (size_t i = 0; i + 1 < std::size(kRoad); ++i) {
+        const glm::vec3 a = kRoad[i], b = kRoad[i + 1];
+        Shape(eng, "Road", ShapePrimitive::Quad, (a + b) * 0.5f + glm::vec3(0, 0.01f, 0),
+              {std::abs(b.x - a.x) + 2.4f, 1, std::abs(b.z - a.z) + 2.4f}, content::Palette::kRoad);
+        Shape(eng, "Node", ShapePrimitive::Disc, a + glm::vec3(0, 0.02f, 0), {2.6f, 1, 2.6f},
+              content::Palette::kNode);
+    }
+    // The home base as the game dresses it: bar, turning flag, glints, effects.
+    Entity* home = eng.CreateEntity("PlayerHomeBase");
+    home->SetActive(false);
+    home->transform().SetPosition({0, 1, -12});
+    auto* base = home->AddComponent<TowerDefense::Level::PlayerHomeBase>();
+    base->configuration.maxHealth = base->configuration.startingHealth = 20;
+    auto* look = home->AddComponent<ShapeRenderer>();
+    look->primitive = ShapePrimitive::Cylinder;
+    look->size = {3, 2, 3};
+    look->color = content::Palette::kHomeBase;
+    content::DressHomeBase(*home);
+    home->SetActive(true);
+    const char* towers[] = {"MachineGunTower", "CannonTower", "FrostTower", "VenomTower",
+                            "StormTower"};
+    for (int i = 0; i < 12; ++i) {
+        Entity* t = Shape(eng, "Tower", ShapePrimitive::Cylinder,
+                          {-12.0f + 2.2f * static_cast<float>(i), 0.75f, -17}, {1.4f, 1.5f, 1.4f},
+                          content::Palette::kTower);
+        auto* mark = t->AddComponent<WorldLabel>();
+        mark->icon = towers[i % 5];
+        mark->iconSize = 26;
+        mark->text = "塔";
+        auto* level = t->CreateChild("Level")->AddComponent<WorldLabel>();
+        level->text = "Lv." + std::to_string(1 + i % 6);
+        level->fontSize = 13;
+        level->offset = {0, -0.6f, 0};
+    }
+    const char* kinds[] = {"Walker", "Runner", "Brute"};
+    for (int i = 0; i < 300; ++i) {
+        // bench_draw's agents (a body and a head), with a face from the icon table.
+        Entity* a = Shape(eng, "Agent", ShapePrimitive::Box, {0, 0.5f, 0}, {0.8f, 1, 0.8f},
+                          content::Palette::kAgent);
+        Entity* head = a->CreateChild("Head");
+        head->transform().SetLocalPosition({0, 0.8f, 0});
+        auto* s = head->AddComponent<ShapeRenderer>();
+        s->primitive = ShapePrimitive::Sphere;
+        s->size = glm::vec3(0.6f);
+        s->color = content::Palette::kAgentFast;
+        auto* bar = a->AddComponent<WorldBar>();
+        bar->fill = 0.3f + 0.7f * static_cast<float>(i % 10) / 10.0f;
+        bar->width = 26;
+        bar->height = 4;
+        auto* face = a->AddComponent<WorldLabel>();
+        face->icon = kinds[i % 3];
+        face->iconSize = 20;
+        face->offset = {0, 1.0f, 0};
+        w.agents.push_back(a);
+    }
+    for (int i = 0; i < 40; ++i) {
+        Entity* s = Shape(eng, "Shot", ShapePrimitive::Sphere, {0, 1, 0}, glm::vec3(0.55f),
+                          Color::FromRGBA(0xf7dc6fff));
+        auto* trail = s->AddComponent<TrailRenderer>();
+        trail->time = 0.3f;
+        trail->startWidth = 0.4f;
+        w.shots.push_back(s);
+    }
+    for (int i = 0; i < 8; ++i) {
+        Entity* fx = eng.CreateEntity("HitBurst");
+        fx->transform().SetPosition({-7.0f + 2.0f * static_cast<float>(i), 1, 4});
+        auto* ps = fx->AddComponent<ParticleSystem>();
+        ps->rateOverTime = 40;
+        ps->startLifetime = 0.35f;
+        ps->startSpeed = 3;
+        ps->shape = ParticleSystem::ShapeKind::Sphere;
+    }
+    return w;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& out);
+
+void BM_DrawBattleWithFullHud(benchmark::State& state) {
+    Screen::SetSize(540, 960);
+    std::string error;
+    auto out = sdl::OffscreenRenderer::Create(540, 960, "", error);
+    if (!out) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // The interface reads the player's settings from the store.
+    Log::SetConsoleThreshold(LogLevel::Error);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("mergetd-bench-draw-hud-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    OpenPersistence(dir);
+    RunBattle(state, *out);
+    ClosePersistence();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& screen) {
+    sdl::OffscreenRenderer* out = &screen;
+    std::string error;
+    Engine eng(std::make_unique<FixedFrameClock>(1.0 / 60.0));
+    Fonts::SetCurrent(out->font());
+    Icons::SetCurrent(out->icons());
+    content::RegisterPresentation();
+    World world = BuildWorld(eng);
+    content::BuildBattleHud();
+    content::BuildMainScreen();
+    eng.RunFrame();
+    // No build flow runs here, so the pause menu and the settings would show: a battle in
+    // play has them closed.
+    for (const char* closed : {"PauseMenu", "Settings", "Guide"})
+        if (Entity* e = eng.Find(closed)) e->SetActive(false);
+    FrameRenderer renderer;
+    DrawList list;
+    list.spansForLargePolygons = true;
+    float t = 0;
+    int frame = 0;
+    auto step = [&] {
+        t += 0.0005f;
+        ++frame;
+        for (size_t i = 0; i < world.agents.size(); ++i)
+            world.agents[i]->transform().SetPosition(AlongRoad(t + static_cast<float>(i) / 300.0f) +
+                                                     glm::vec3(0, 1.2f, 0));
+        for (size_t i = 0; i < world.shots.size(); ++i) {
+            // Each shot flies from its tower to an agent in half a second, then starts anew.
+            const float k = std::fmod(static_cast<float>(frame + 7 * i) / 30.0f, 1.0f);
+            if (k < 1.0f / 30.0f) world.shots[i]->GetComponent<TrailRenderer>()->Clear();
+            const glm::vec3 from(-12.0f + 2.2f * static_cast<float>(i % 12), 1.5f, -17);
+            const glm::vec3 to = AlongRoad(t + static_cast<float>(i * 7) / 300.0f);
+            world.shots[i]->transform().SetPosition(from + (to - from) * k + glm::vec3(0, 1, 0));
+        }
+        if (auto* figures = TowerDefense::UI::amageFigure::current.get())
+            for (int i = 0; i < 10; ++i)
+                figures->SetText(static_cast<float>(10 + (frame * 7 + i * 13) % 990), i % 4,
+                                 world.agents[static_cast<size_t>((frame + i * 29) % 300)]
+                                     ->transform()
+                                     .position(),
+                                 i % 3, i == 0);
+        eng.RunFrame();
+    };
+    for (int i = 0; i < 60; ++i) {  // warm: glyphs and icons rasterised, buffers grown
+        step();
+        renderer.Build(list, *out->font(), out->textures());
+        out->Draw(list);
+    }
+    std::vector<double> frameMs;
+    frameMs.reserve(4096);
+    const long long allocsBefore = bench::Allocations();
+    long long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        step();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer.Build(list, *out->font(), out->textures());
+        out->Draw(list);
+        const auto t1 = std::chrono::steady_clock::now();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ++frames;
+    }
+    const long long allocs = bench::Allocations() - allocsBefore;
+    if (const char* png = std::getenv("MERGETD_BENCH_PNG"); png && *png) out->SavePng(png, error);
+    state.counters["median_frame_ms"] = Percentile(frameMs, 0.5);
+    state.counters["p99_frame_ms"] = Percentile(frameMs, 0.99);
+    state.counters["triangles"] = static_cast<double>(list.triangleCount());
+    state.counters["world_items"] = static_cast<double>(renderer.lastWorldItems());
+    // Frames include the engine step (the interface's layout and tweens), paused out of the
+    // timing but not out of this count.
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    Icons::SetCurrent(nullptr);
+    Fonts::SetCurrent(nullptr);
+}
+BENCHMARK(BM_DrawBattleWithFullHud)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
