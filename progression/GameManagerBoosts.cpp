@@ -195,7 +195,7 @@ void GameManager::GuideLevelStart() {
         if (g == base + 1 && !m_MainUI) m_MainUI = MainUI::Find();
         if (g == base + 1 && m_MainUI) m_MainUI->OpenTowerUI();
         completeBuilding();
-        if (GameUI::instanceExists()) GameUI::instance->Pause();
+        if (GameUI::instanceExists()) GameUI::instance->PauseWithoutMenu();
         return;
     }
     completeBuilding();

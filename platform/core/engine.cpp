@@ -323,6 +323,7 @@ Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
         parent->MarkDirty();
     } else {
@@ -353,6 +354,7 @@ Entity* Engine::InstantiateAt(const Template& t, Transform* parent, const glm::v
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
     } else {
         Scene& scene = BuildTarget();

@@ -253,6 +253,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (target) {
         self.m_Parent = target;
         self.m_Scene = nullptr;
+        // Room for a few from the start: pooled visuals (a slow, a poison) move in and out of
+        // an agent in play, and a list growing one step at a time would allocate mid-frame.
+        if (target->m_Children.capacity() < 4) target->m_Children.reserve(4);
         target->m_Children.push_back(std::move(owned));
     } else {
         self.m_Parent = nullptr;

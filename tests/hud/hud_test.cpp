@@ -11,6 +11,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/common/Widgets.h"
 #include "ui/level/EndGameScreen.h"
+#include "ui/level/GameUI.h"
 #include "ui/level/HudEvents.h"
 #include "ui/level/LevelBanner.h"
 #include "ui/level/PauseMenu.h"
@@ -217,6 +218,38 @@ TEST_F(HudTest, PauseMenuOpensWithEscapeAndTakesTwoPressesToLeave) {
     EXPECT_TRUE(menu->isOpen());
     menu->resumeButton->Press();
     EXPECT_FALSE(engine->paused());
+}
+
+// Dialogs and guide steps stand the game still without the pause menu over them; the
+// player's own pause still shows it.
+TEST_F(HudTest, AQuietPauseStandsTheGameStillWithoutThePauseMenu) {
+    LoadLevel([&] {
+        engine::Engine::instance().CreateEntity("GameUI")->AddComponent<TowerDefense::UI::GameUI>();
+        content::BuildBattleHud();
+    });
+    auto* menu = engine::Engine::instance().FindObjectOfType<PauseMenu>();
+    ASSERT_NE(menu, nullptr);
+    auto* ui = TowerDefense::UI::GameUI::instance.get();
+    ASSERT_NE(ui, nullptr);
+
+    ui->PauseWithoutMenu();
+    RunFrames(2);
+    EXPECT_TRUE(engine->paused());
+    EXPECT_FALSE(menu->isOpen());
+    PressKey(Key::Escape);  // nothing to close, and the dialog's pause is not the player's
+    EXPECT_TRUE(engine->paused());
+    EXPECT_FALSE(menu->isOpen());
+
+    menu->pauseButton->Press();
+    EXPECT_TRUE(menu->isOpen());
+    menu->resumeButton->Press();
+    EXPECT_FALSE(engine->paused());
+
+    // After a quiet pause has ended, a pause through the build flow shows the menu again.
+    ui->PauseWithoutMenu();
+    ui->Unpause();
+    ui->Pause();
+    EXPECT_TRUE(menu->isOpen());
 }
 
 TEST_F(HudTest, SettingsPauseSwitchAtOnceAndResume) {

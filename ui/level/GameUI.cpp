@@ -135,11 +135,22 @@ void GameUI::SetState(State newState) {
         if (oldState == State::Building) CancelGhostPlacement(false);
         if (engine::Engine::exists()) m_Pause = engine::Engine::instance().HoldPause();
     }
+    // Only the quiet pause under way is quiet; any later pause shows the menu again.
+    if (newState != State::Paused) m_PauseShowsMenu = true;
     m_State = newState;
     stateChanged.Raise(oldState, newState);
 }
 
 void GameUI::Pause() {
+    m_PauseShowsMenu = true;
+    SetState(State::Paused);
+    if (GameManager* profile = Profile()) profile->ClearGold();
+}
+
+void GameUI::PauseWithoutMenu() {
+    // The player's own pause, already showing its menu, stays as it is.
+    if (pauseShowsMenu()) return;
+    m_PauseShowsMenu = false;
     SetState(State::Paused);
     if (GameManager* profile = Profile()) profile->ClearGold();
 }

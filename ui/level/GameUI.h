@@ -115,6 +115,10 @@ public:
     // --- state control ---
     void SetState(State newState);
     void Pause();
+    // A pause the game itself asks for under a dialog or a guide step: the game stands still
+    // as in Pause(), but the pause menu stays shut (it is for the player's own pause).
+    void PauseWithoutMenu();
+    bool pauseShowsMenu() const { return m_State == State::Paused && m_PauseShowsMenu; }
     void Unpause();
     void GameOver();
     void ChangeToDragMode();
@@ -232,6 +236,7 @@ private:
 
     State m_State = State::Normal;
     engine::PauseToken m_Pause;  // held while Paused or GameOver
+    bool m_PauseShowsMenu = true;
     engine::Subscription m_CurrencySub;
     engine::Subscription m_SelectedRemovedSub;
 };

@@ -37,12 +37,13 @@ void PauseMenu::OnBeforeFirstTick() {
     ShowButton(levelSelectButton.get(), engine::Engine::instance().HasScene(levelSelectScene));
     if (GameUI* ui = GameUI::instance.get()) {
         m_GameUIStateSub = ui->stateChanged.Subscribe(this, &PauseMenu::OnGameUIStateChanged);
-        if (ui->state() == GameUI::State::Paused && !isOpen()) OpenPauseMenu();
+        if (ui->pauseShowsMenu() && !isOpen()) OpenPauseMenu();
     }
 }
 
 void PauseMenu::OnGameUIStateChanged(GameUI::State, GameUI::State current) {
-    const bool paused = current == GameUI::State::Paused;
+    const GameUI* ui = GameUI::instance.get();
+    const bool paused = current == GameUI::State::Paused && (!ui || ui->pauseShowsMenu());
     if (paused == isOpen()) return;
     m_MenuChangedThisFrame = true;
     if (paused)
@@ -61,6 +62,11 @@ void PauseMenu::Pause() {
     if (GameUI* ui = GameUI::instance.get()) {
         // Building or carrying is cancelled by the state change; a finished game stays so.
         if (ui->state() != GameUI::State::GameOver) ui->Pause();
+        // Over a dialog's quiet pause the state does not change, so no event opens the menu.
+        if (ui->pauseShowsMenu() && !isOpen()) {
+            m_MenuChangedThisFrame = true;
+            OpenPauseMenu();
+        }
         return;
     }
     m_Pause = engine::Engine::instance().HoldPause();

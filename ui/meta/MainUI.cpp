@@ -71,7 +71,7 @@ void MainUiItem::Boss() {
 // --- OffLineRewarUi ---
 
 void OffLineRewarUi::InitUi(int AddGold) {
-    if (GameUI::instanceExists()) GameUI::instance->Pause();
+    if (GameUI::instanceExists()) GameUI::instance->PauseWithoutMenu();
     if (auto* gold = m_Gold.get()) gold->text = std::to_string(AddGold);
 }
 
@@ -533,7 +533,7 @@ void MainUI::LevelWin() {
     bool opened = false;
     if (gm->m_level == 5) opened = gm->OpenGuideList(6);
     if (gm->m_level == 10) opened = gm->OpenGuideList(9);
-    if (opened && GameUI::instanceExists()) GameUI::instance->Pause();
+    if (opened && GameUI::instanceExists()) GameUI::instance->PauseWithoutMenu();
 }
 
 void MainUI::LevelLose() {
