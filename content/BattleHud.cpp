@@ -1,4 +1,5 @@
 #include "content/BattleHud.h"
+#include "content/ScreenKit.h"
 
 #include "content/LevelCore.h"
 #include "content/Presentation.h"
@@ -32,6 +33,8 @@ using namespace TowerDefense::UI;
 
 namespace {
 
+using kit::Text;
+
 constexpr glm::vec2 kTop{0.5f, 1.0f};
 
 // A full-screen canvas layer.
@@ -39,13 +42,6 @@ Entity* Layer(const char* name, int sortOrder) {
     Entity* c = engine::UiBuild::Canvas(name, sortOrder);
     c->GetComponent<engine::Canvas>()->matchHeight = 0.5f;
     return c;
-}
-
-Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset,
-            glm::vec2 size, const std::string& text, float fontSize, Color color = Theme::kText) {
-    Label* l = AddLabel(parent, name, anchor, offset, size, text, fontSize, color);
-    l->shadowColor = Color{0, 0, 0, 0.55f};
-    return l;
 }
 
 // A bar with a fill on a dark track; answers the fill.

@@ -1,4 +1,5 @@
 #include "content/MainScreen.h"
+#include "content/ScreenKit.h"
 
 #include <functional>
 #include <vector>
@@ -31,23 +32,13 @@ using namespace TowerDefense::UI;
 
 namespace {
 
-// Keeps the buttons' subscriptions for as long as the screen lives.
-class ButtonBindings : public engine::Component {
-public:
-    std::vector<engine::Subscription> subs;
-};
+using ButtonBindings = kit::Bindings;
+using kit::Call;
+using kit::Text;
 
 const Color kWhite{1, 1, 1, 1};
 const Color kDim{0.75f, 0.78f, 0.82f, 1};
 const Color kGold = Palette::kGold;
-
-engine::Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
-                    glm::vec2 size, const std::string& text, float fontSize,
-                    Color color = Palette::kText) {
-    auto* label = AddLabel(parent, name, anchor, at, size, text, fontSize, color);
-    label->shadowColor = Color{0, 0, 0, 0.55f};
-    return label;
-}
 
 // A button with a caption; the action runs on a click.
 Entity* MakeButton(ButtonBindings& bindings, Entity& parent, const std::string& name,
@@ -72,14 +63,6 @@ Entity* Dialog(Entity& root, const std::string& name, glm::vec2 size, Entity*& p
     shade->AddComponent<engine::Image>()->color = Color{0, 0, 0, 0.55f};
     panel = Panel(*shade, "Panel", {0.5f, 0.5f}, {0, 0}, size);
     return shade;
-}
-
-template <typename T>
-std::function<void()> Call(T* target, void (T::*method)()) {
-    Ref<T> ref(target);
-    return [ref, method] {
-        if (T* t = ref.get()) (t->*method)();
-    };
 }
 
 void BuildLevelPath(ButtonBindings& bindings, Entity& root, MainUI& main) {

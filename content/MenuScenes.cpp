@@ -1,4 +1,5 @@
 #include "content/MenuScenes.h"
+#include "content/ScreenKit.h"
 
 #include <functional>
 #include <vector>
@@ -30,6 +31,10 @@ using namespace TowerDefense::UI;
 const char* const kAboutUrl = "https://mergetd.example/help";
 
 namespace {
+
+using MenuBindings = kit::Bindings;
+using kit::Call;
+using kit::Text;
 
 constexpr glm::vec2 kTop{0.5f, 1.0f};
 constexpr glm::vec2 kCentre{0.5f, 0.5f};
@@ -73,31 +78,6 @@ int SavedLevel() {
     const GameManager* gm = GameManager::instance.get();
     if (gm) return gm->GetLevelIndex();
     return engine::PersistenceOpen() ? engine::Prefs().GetInt("m_level", 0) : 0;
-}
-
-// Keeps the menu's button subscriptions for as long as the scene lives.
-class MenuBindings : public engine::Component {
-public:
-    std::vector<engine::Subscription> subs;
-    void Bind(engine::Button* button, std::function<void()> action) {
-        if (button) subs.push_back(button->onClick.Subscribe(std::move(action)));
-    }
-    void OnDestroy() override { subs.clear(); }
-};
-
-template <typename T>
-std::function<void()> Call(T* target, void (T::*method)()) {
-    engine::Ref<T> ref(target);
-    return [ref, method] {
-        if (T* t = ref.get()) (t->*method)();
-    };
-}
-
-Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset,
-            glm::vec2 size, const std::string& text, float fontSize, Color color = Theme::kText) {
-    Label* l = AddLabel(parent, name, anchor, offset, size, text, fontSize, color);
-    l->shadowColor = Color{0, 0, 0, 0.55f};
-    return l;
 }
 
 // A page: a canvas of its own under the menu's root, filling the screen.

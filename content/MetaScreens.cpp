@@ -1,4 +1,5 @@
 #include "content/MetaScreens.h"
+#include "content/ScreenKit.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +28,10 @@ using namespace TowerDefense::UI;
 
 namespace {
 
+using MetaBindings = kit::Bindings;
+using kit::Call;
+using kit::Text;
+
 constexpr glm::vec2 kCentre{0.5f, 0.5f};
 constexpr glm::vec2 kTop{0.5f, 1.0f};
 const Color kWhite{1, 1, 1, 1};
@@ -34,33 +39,12 @@ const Color kVideo = Color::FromRGBA(0x3fb56aff);
 const Color kGems = Color::FromRGBA(0x2f80edff);
 const Color kCard = Color::FromRGBA(0x243047ff);
 
-// Keeps the buttons' subscriptions for as long as the dialogs live.
-class MetaBindings : public engine::Component {
-public:
-    std::vector<engine::Subscription> subs;
-};
-
-Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
-            glm::vec2 size, const std::string& text, float fontSize, Color color = Theme::kText) {
-    Label* l = AddLabel(parent, name, anchor, at, size, text, fontSize, color);
-    l->shadowColor = Color{0, 0, 0, 0.55f};
-    return l;
-}
-
 engine::Button* Button(MetaBindings& b, Entity& parent, const std::string& name, glm::vec2 anchor,
                        glm::vec2 at, glm::vec2 size, const std::string& caption, float fontSize,
                        std::function<void()> action, Color color = Theme::kAccent) {
     engine::Button* button = MakeButton(parent, name, anchor, at, size, caption, fontSize, color);
     b.subs.push_back(button->onClick.Subscribe(std::move(action)));
     return button;
-}
-
-template <typename T, typename Method, typename... Args>
-std::function<void()> Call(T* target, Method method, Args... args) {
-    Ref<T> ref(target);
-    return [ref, method, args...] {
-        if (T* t = ref.get()) (t->*method)(args...);
-    };
 }
 
 // A full-screen shade that swallows taps, with a centred panel.

@@ -1,4 +1,5 @@
 #include "content/TowerHub.h"
+#include "content/ScreenKit.h"
 
 #include <functional>
 #include <string>
@@ -33,6 +34,9 @@ namespace Theme = TowerDefense::UI::Theme;
 
 namespace {
 
+using HubBindings = kit::Bindings;
+using kit::Call;
+
 const glm::vec2 kCentre{0.5f, 0.5f};
 const Color kWhite{1, 1, 1, 1};
 const Color kShade{0, 0, 0, 0.6f};
@@ -52,19 +56,11 @@ public:
     }
 };
 
-// Keeps the hub's button subscriptions for as long as it lives.
-class HubBindings : public engine::Component {
-public:
-    std::vector<engine::Subscription> subs;
-};
-
+// The hub lays everything out from its cards' centres.
 Label* Text(Entity& parent, const std::string& name, glm::vec2 at, glm::vec2 size,
             const std::string& text, float fontSize, Color color = Theme::kText,
             engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-    Label* l = AddLabel(parent, name, kCentre, at, size, text, fontSize, color);
-    l->alignment = align;
-    l->shadowColor = Color{0, 0, 0, 0.55f};
-    return l;
+    return kit::Text(parent, name, kCentre, at, size, text, fontSize, color, align);
 }
 
 engine::Button* Button(HubBindings& b, Entity& parent, const std::string& name, glm::vec2 at,
@@ -74,14 +70,6 @@ engine::Button* Button(HubBindings& b, Entity& parent, const std::string& name, 
         MakeButton(parent, name, kCentre, at, size, caption, fontSize, color);
     b.subs.push_back(button->onClick.Subscribe(std::move(action)));
     return button;
-}
-
-template <typename T>
-std::function<void()> Call(T* target, void (T::*method)()) {
-    Ref<T> ref(target);
-    return [ref, method] {
-        if (T* t = ref.get()) (t->*method)();
-    };
 }
 
 Entity* Panel(Entity& parent, const std::string& name, glm::vec2 at, glm::vec2 size,

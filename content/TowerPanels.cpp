@@ -1,4 +1,5 @@
 #include "content/TowerPanels.h"
+#include "content/ScreenKit.h"
 
 #include <memory>
 
@@ -20,6 +21,8 @@
 namespace content {
 
 namespace {
+
+using kit::Text;
 
 using engine::Color;
 using engine::Entity;
@@ -45,15 +48,6 @@ const engine::Template& RingTemplate() {
         e.SetActive(false);
     });
     return ring;
-}
-
-Label* Text(Entity& parent, const std::string& name, glm::vec2 anchor, glm::vec2 offset,
-            glm::vec2 size, const std::string& text, float fontSize, Color color = Theme::kText,
-            engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-    Label* l = AddLabel(parent, name, anchor, offset, size, text, fontSize, color);
-    l->shadowColor = Color{0, 0, 0, 0.55f};
-    l->alignment = align;
-    return l;
 }
 
 // A tower's picture on the side bar until the icon set has one: its character on a disc.
