@@ -72,6 +72,13 @@ constexpr IconRow kIcons[] = {
     {"badge_SubRangeConsolidation", "📡", S::Circle, 0x9fa8daff, "程"},
     {"badge_empty", "", S::Diamond, 0x37474fff, "空", 0x78909cff, 0.06f},
 
+    // Timed effects, marked beside the one who has them.
+    {"statusFrozen", "🥶", S::Circle, 0x81d4faff, "冻"},
+    {"statusSlowed", "🐌", S::Circle, 0x90caf9ff, "缓"},
+    {"statusPoisoned", "🤢", S::Circle, 0x66bb6aff, "毒"},
+    {"statusUplift", "💪", S::Circle, 0xef5350ff, "攻"},
+    {"statusInspire", "📣", S::Circle, 0xffca28ff, "速"},
+
     // Boosts.
     {"doubleIncome", "💹", S::RoundedRect, 0x66bb6aff, "倍"},
     {"attackBoost", "🔥", S::RoundedRect, 0xef5350ff, "攻"},

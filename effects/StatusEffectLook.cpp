@@ -46,9 +46,26 @@ void StatusEffectLook::Show(StatusLook look) {
         {frozen.get(), StatusLook::Frozen},     {slowed.get(), StatusLook::Slowed},
         {poisoned.get(), StatusLook::Poisoned}, {uplift.get(), StatusLook::Uplift},
         {inspire.get(), StatusLook::Inspire}};
-    for (const auto& [child, which] : children)
-        if (child && child->activeSelf() != (which == look)) child->SetActive(which == look);
+    for (const auto& [child, which] : children) {
+        if (!child) continue;
+        if (child->activeSelf() != (which == look)) child->SetActive(which == look);
+        if (which == look) PlaceMark(*child);
+    }
     if (look == StatusLook::Frozen) FitIce();
+}
+
+void StatusEffectLook::PlaceMark(engine::Entity& child) {
+    auto* mark = child.GetComponent<engine::WorldLabel>();
+    const engine::Transform* parent = transform().parent();
+    if (!mark || !parent) return;
+    const auto* host = parent->entity().GetComponent<engine::ShapeRenderer>();
+    if (!host) return;
+    const glm::vec3 hostSize = parent->lossyScale() * host->size;
+    const glm::vec3 shoulder =
+        parent->TransformPoint(host->offset) +
+        glm::vec3(hostSize.x * 0.5f + 0.5f, hostSize.y * 0.35f, 0.0f);
+    // A label's offset is a world distance from its entity.
+    mark->offset = shoulder - child.transform().position();
 }
 
 // The ice is a little larger than the host's shape and a little above its middle: drawn after

@@ -15,7 +15,8 @@ StatusLook StatusLookOf(const engine::Entity& fx);
 // all take the build flow's one slow-effect template, so the visual finds out for itself what
 // it stands for, each frame, and shows the matching child. A slow that later turns into a
 // freeze (a frost badge striking an agent already slowed) changes its look without a second
-// visual. The frozen look is fitted around the host's own shape.
+// visual. The frozen look is fitted around the host's own shape; each look's mark (an icon)
+// sits at the host's shoulder, where the face and health bar leave room.
 class StatusEffectLook final : public engine::Component {
 public:
     // Children, one per look; any may be empty.
@@ -30,6 +31,8 @@ public:
 private:
     void Show(StatusLook look);
     void FitIce();
+    // The shown child's mark (a world label) beside the top of the host's shape.
+    void PlaceMark(engine::Entity& child);
     StatusLook m_Shown = StatusLook::None;
 };
 

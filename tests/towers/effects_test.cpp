@@ -204,6 +204,10 @@ TEST_F(EffectsTest, EachEffectsVisualShowsWhatItsOwnEffectDoes) {
     const ShapeRenderer* ice = slowLook->ice.get();
     EXPECT_FLOAT_EQ(ice->size.y, 2.0f * 1.25f);
     EXPECT_GT(ice->offset.y, 1.0f);  // a little above the body's middle, drawn over it
+    const auto* mark = slowLook->frozen->GetComponent<WorldLabel>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->icon, "statusFrozen");
+    EXPECT_GT(mark->offset.x, 0.5f);  // at the shoulder, beside the face
 
     // A tower's uplift shows its own look on the same template.
     auto* tower = engine->CreateEntity("tower")->AddComponent<TowerDefense::Towers::Tower>();
