@@ -359,25 +359,24 @@ TEST_F(TowerPanelsTest, EveryBattleKeyDoesOneThingAndSpeedKeysPickNoTower) {
 // Headless, a script taps a tower to select it, reads its panel and sells it in two taps.
 TEST(TowerPanelScript, ATapSelectsATowerItsPanelReadsAndSellsOnTheSecondTap) {
     mergetd::test::TempDir dir;
-    const auto script = dir.path() / "panel.script";
-    std::ofstream(script) << "5.0 tap buy\n"
-                             "6.0 drag bench:0 pad:4\n"
-                             "7.0 tap pad:4\n"
-                             "7.5 label widget:TowerName\n"
-                             "7.6 label widget:TowerRange\n"
-                             "8.0 tap widget:TowerSell\n"
-                             "8.5 label widget:TowerSellConfirm\n"
-                             "9.0 tap widget:TowerSellConfirm\n"
-                             // Dragged off the side bar, a tower is bought where it is dropped
-                             // (the finger drags the button, not the map under it).
-                             "10.0 drag widget:SpawnMachineGunTower pad:5\n";
-    const mergetd::test::HeadlessRun run =
-        mergetd::test::RunHeadless("--start-level 1 --input-script " + script.string(), dir);
+    const std::string script =
+        "5.0 tap buy\n"
+        "6.0 drag bench:0 pad:4\n"
+        "7.0 tap pad:4\n"
+        "7.5 label widget:TowerName\n"
+        "7.6 label widget:TowerRange\n"
+        "8.0 tap widget:TowerSell\n"
+        "8.5 label widget:TowerSellConfirm\n"
+        "9.0 tap widget:TowerSellConfirm\n"
+        // Dragged off the side bar, a tower is bought where it is dropped
+        // (the finger drags the button, not the map under it).
+        "10.0 drag widget:SpawnMachineGunTower pad:5\n";
+    const mergetd::test::HeadlessRun run = mergetd::test::RunScript(script, "--start-level 1", dir);
     ASSERT_EQ(run.status, 0);
-    std::vector<std::string> labels, actions;
+    const std::vector<std::string> labels = mergetd::test::Labels(run);
+    std::vector<std::string> actions;
     int lastArea = -1;
     for (const auto& l : run.lines) {
-        if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
         if (l["event"] == "build") {
             actions.push_back(l["action"].get<std::string>());
             lastArea = l["area"].get<int>();

@@ -7,19 +7,18 @@ namespace {
 // A scripted check presses widgets by name on the null backend and reads what they show.
 TEST(WidgetScript, OpensThePauseMenuChangesASettingAndReadsTheLabels) {
     mergetd::test::TempDir dir;
-    const auto script = dir.path() / "pause.script";
-    std::ofstream(script) << "5.0 tap widget:Pause\n"
-                             "5.5 label widget:PauseTitle\n"
-                             "6.0 tap widget:Settings\n"
-                             "6.5 label widget:RowActText/Switch\n"
-                             "7.0 tap widget:RowActText/Switch\n"
-                             "7.5 label widget:RowActText/Switch\n"
-                             "8.0 key Escape\n"
-                             "8.5 key Escape\n"
-                             "9.0 tap widget:Speed\n"
-                             "9.5 label widget:Speed\n";
-    const mergetd::test::HeadlessRun run = mergetd::test::RunHeadless(
-        "--start-level 1 --input-script " + script.string(), dir);
+    const std::string script =
+        "5.0 tap widget:Pause\n"
+        "5.5 label widget:PauseTitle\n"
+        "6.0 tap widget:Settings\n"
+        "6.5 label widget:RowActText/Switch\n"
+        "7.0 tap widget:RowActText/Switch\n"
+        "7.5 label widget:RowActText/Switch\n"
+        "8.0 key Escape\n"
+        "8.5 key Escape\n"
+        "9.0 tap widget:Speed\n"
+        "9.5 label widget:Speed\n";
+    const mergetd::test::HeadlessRun run = mergetd::test::RunScript(script, "--start-level 1", dir);
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> labels;
     double pausedAt = -1;

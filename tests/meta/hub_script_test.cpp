@@ -8,20 +8,20 @@ namespace {
 // upgrade screen, and a promotion its result; the game stands still while the hub is open.
 TEST(HubScript, TheTowerButtonOpensTheHubWhereAPromotionIsMadeWhileTheGameStandsStill) {
     mergetd::test::TempDir dir;
-    const auto script = dir.path() / "hub.script";
-    std::ofstream(script) << "5.0 tap widget:Menu防御塔\n"
-                             "5.5 label widget:TotalStarLevel0\n"
-                             "6.0 tap widget:TowerItemMachineGunTower\n"
-                             "6.5 label widget:TowerUP/Panel/ScoreNow\n"
-                             "7.0 label widget:TowerUP/Panel/Promote\n"
-                             "7.5 tap widget:TowerUP/Panel/Promote\n"
-                             "8.0 label widget:TowerUPShow/Panel/Level\n"
-                             "8.5 tap widget:TowerUPShow/Panel/Ok\n"
-                             "9.0 tap widget:TowerUP/Panel/Close\n"
-                             "9.5 label widget:TotalStarLevel0\n"
-                             "10.0 tap widget:newTowerUI/Close\n";
-    const mergetd::test::HeadlessRun run = mergetd::test::RunHeadless(
-        "--start-level 1 --grant-fragments --seconds 14 --input-script " + script.string(), dir);
+    const std::string script =
+        "5.0 tap widget:Menu防御塔\n"
+        "5.5 label widget:TotalStarLevel0\n"
+        "6.0 tap widget:TowerItemMachineGunTower\n"
+        "6.5 label widget:TowerUP/Panel/ScoreNow\n"
+        "7.0 label widget:TowerUP/Panel/Promote\n"
+        "7.5 tap widget:TowerUP/Panel/Promote\n"
+        "8.0 label widget:TowerUPShow/Panel/Level\n"
+        "8.5 tap widget:TowerUPShow/Panel/Ok\n"
+        "9.0 tap widget:TowerUP/Panel/Close\n"
+        "9.5 label widget:TotalStarLevel0\n"
+        "10.0 tap widget:newTowerUI/Close\n";
+    const mergetd::test::HeadlessRun run =
+        mergetd::test::RunScript(script, "--start-level 1 --grant-fragments --seconds 14", dir);
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> labels;
     std::vector<double> times;

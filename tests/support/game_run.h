@@ -63,4 +63,21 @@ inline HeadlessRun RunHeadless(const std::string& args, const TempDir& dir) {
     return run;
 }
 
+// A headless run that plays the given input script (one timed gesture, key or label read a
+// line) with ARGS.
+inline HeadlessRun RunScript(const std::string& script, const std::string& args,
+                             const TempDir& dir) {
+    const auto file = dir.path() / "input.script";
+    std::ofstream(file) << script;
+    return RunHeadless(args + " --input-script " + file.string(), dir);
+}
+
+// The texts the script's label reads reported, in order.
+inline std::vector<std::string> Labels(const HeadlessRun& run) {
+    std::vector<std::string> labels;
+    for (const auto& l : run.lines)
+        if (l["event"] == "label") labels.push_back(l["text"].get<std::string>());
+    return labels;
+}
+
 }  // namespace mergetd::test
