@@ -153,27 +153,28 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
     }
 }
 
+// A slim bar under the bench: the field above it, the road down to the home base, stays in
+// sight.
 void BuildConsole(ButtonBindings& bindings, Entity& root, MainUI& main) {
-    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 330}, {1040, 210});
+    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 50}, {1040, 120});
     auto* console = bar->AddComponent<Console>();
     const glm::vec2 c{0.5f, 0.5f};
-    Entity* counter = Rect(*bar, "new_myCoin", c, {-440, 42}, {72, 72});
-    AddImage(*counter, "CoinIcon", c, {0, 0}, {72, 72}, kWhite, "coin");
-    console->m_GoldCoinText = Text(*bar, "Gold", c, {-250, 42}, {280, 70}, "0", 48, kGold);
+    Entity* counter = Rect(*bar, "new_myCoin", c, {-465, 0}, {60, 60});
+    AddImage(*counter, "CoinIcon", c, {0, 0}, {60, 60}, kWhite, "coin");
+    console->m_GoldCoinText = Text(*bar, "Gold", c, {-310, 0}, {200, 60}, "0", 40, kGold);
     console->m_GoldCoinText->alignment = engine::TextAnchor::MiddleLeft;
-    console->m_GoldCoinText->GetComponent<engine::UiRect>()->position.x = -240;
-    AddImage(*bar, "CityIcon", c, {-440, -50}, {64, 64}, kWhite, "city");
-    console->m_CityLevelText = Text(*bar, "CityLevel", c, {-240, -50}, {280, 60}, "LV.1", 40);
+    AddImage(*bar, "CityIcon", c, {-150, 0}, {54, 54}, kWhite, "city");
+    console->m_CityLevelText = Text(*bar, "CityLevel", c, {-20, 0}, {180, 56}, "LV.1", 34);
     console->m_CityLevelText->alignment = engine::TextAnchor::MiddleLeft;
-    Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", c, {250, 0}, {420, 170}, "", 40,
+    Entity* buy = MakeButton(bindings, *bar, "PurchaseTower", c, {300, 0}, {400, 108}, "", 40,
                              Call(console, &Console::purchaseTower), Color{1, 0.75f, 0.25f, 1});
-    Text(*buy, "BuyCaption", c, {0, 30}, {400, 60}, "购买防御塔", 44);
+    Text(*buy, "BuyCaption", c, {0, 20}, {380, 50}, "购买防御塔", 34);
     AddBuyDrag(*buy);
-    AddImage(*buy, "PriceIcon", c, {-50, -38}, {48, 48}, kWhite, "coin");
+    AddImage(*buy, "PriceIcon", c, {-40, -27}, {36, 36}, kWhite, "coin");
     console->m_PurchaseTowerCost =
-        Text(*buy, "Price", c, {30, -38}, {140, 50}, "4", 38, Color{0.2f, 0.1f, 0, 1});
+        Text(*buy, "Price", c, {30, -27}, {120, 40}, "4", 30, Color{0.2f, 0.1f, 0, 1});
     // The flying coin, copied by the main screen: it flies to the counter.
-    Entity* coin = &AddImage(*counter, "Coin_01", c, {0, 0}, {56, 56}, kWhite, "coin")->entity();
+    Entity* coin = &AddImage(*counter, "Coin_01", c, {0, 0}, {48, 48}, kWhite, "coin")->entity();
     coin->GetComponent<engine::Image>()->raycastTarget = false;
     main.m_Coin_01 = coin;
 }
