@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/draw_world.h"
 #include "bench/stats.h"
 #include "content/Presentation.h"
 #include "platform/render/effects.h"
@@ -26,50 +27,17 @@ namespace {
 using namespace engine;
 
 void BuildWorld(Engine& eng, std::vector<Entity*>& agents) {
-    Entity* cam = eng.CreateEntity("Camera");
-    cam->AddComponent<Camera>()->fieldOfView = 50;
-    cam->transform().SetPosition({0, 30, -22});
-    cam->transform().LookAt({0, 0, 1});
+    bench::BuildCameraGroundAndRoad(eng);
     auto shape = [&](const char* name, ShapePrimitive p, glm::vec3 at, glm::vec3 size, Color c) {
-        Entity* e = eng.CreateEntity(name);
-        e->transform().SetPosition(at);
-        auto* s = e->AddComponent<ShapeRenderer>();
-        s->primitive = p;
-        s->size = size;
-        s->color = c;
-        return e;
+        return bench::Shape(eng, name, p, at, size, c);
     };
-    shape("Ground", ShapePrimitive::Quad, {0, 0, 0}, {30, 1, 44}, content::Palette::kGround);
-    // A winding road of straight pieces with round nodes at the bends.
-    const glm::vec3 bends[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
-                               {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
-    for (size_t i = 0; i + 1 < std::size(bends); ++i) {
-        const glm::vec3 a = bends[i], b = bends[i + 1];
-        const glm::vec3 mid = (a + b) * 0.5f;
-        const glm::vec3 size(std::abs(b.x - a.x) + 2.4f, 1, std::abs(b.z - a.z) + 2.4f);
-        shape("Road", ShapePrimitive::Quad, mid + glm::vec3(0, 0.01f, 0), size,
-              content::Palette::kRoad);
-        shape("Node", ShapePrimitive::Disc, a + glm::vec3(0, 0.02f, 0), {2.6f, 1, 2.6f},
-              content::Palette::kNode);
-    }
     shape("HomeBase", ShapePrimitive::Cylinder, {0, 1, -12}, {3, 2, 3},
           content::Palette::kHomeBase);
     for (int i = 0; i < 12; ++i)
         shape("Tower", ShapePrimitive::Box, {-12.0f + 2.2f * static_cast<float>(i), 0.75f, -17},
               {1.4f, 1.5f, 1.4f}, content::Palette::kTower);
     for (int i = 0; i < 300; ++i) {
-        Entity* a = shape("Agent", ShapePrimitive::Box, {0, 0.5f, 0}, {0.8f, 1, 0.8f},
-                          content::Palette::kAgent);
-        Entity* head = a->CreateChild("Head");
-        head->transform().SetLocalPosition({0, 0.8f, 0});
-        auto* s = head->AddComponent<ShapeRenderer>();
-        s->primitive = ShapePrimitive::Sphere;
-        s->size = glm::vec3(0.6f);
-        s->color = content::Palette::kAgentFast;
-        auto* bar = a->AddComponent<WorldBar>();
-        bar->fill = 0.3f + 0.7f * static_cast<float>(i % 10) / 10.0f;
-        bar->width = 26;
-        bar->height = 4;
+        Entity* a = bench::MakeAgent(eng, i);
         agents.push_back(a);
     }
     for (int i = 0; i < 6; ++i) {
@@ -81,15 +49,7 @@ void BuildWorld(Engine& eng, std::vector<Entity*>& agents) {
     }
 }
 
-// Places agent i along the road polyline at parameter t (0..1).
-glm::vec3 AlongRoad(float t) {
-    static const glm::vec3 pts[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
-                                    {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
-    const float segs = static_cast<float>(std::size(pts) - 1);
-    const float f = std::fmod(t, 1.0f) * segs;
-    const int i = std::min(static_cast<int>(f), static_cast<int>(segs) - 1);
-    return pts[i] + (pts[i + 1] - pts[i]) * (f - static_cast<float>(i));
-}
+using bench::AlongRoad;
 
 void BuildCanvas() {
     Entity* canvas = UiBuild::Canvas("HUD");

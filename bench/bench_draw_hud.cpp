@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/draw_world.h"
+#include "bench/stats.h"
 #include "content/BattleHud.h"
 #include "content/HomeBaseLook.h"
 #include "content/MainScreen.h"
@@ -35,26 +37,8 @@ namespace {
 
 using namespace engine;
 
-const glm::vec3 kRoad[] = {{-10, 0, 18}, {8, 0, 18}, {8, 0, 8},   {-8, 0, 8},
-                           {-8, 0, -2},  {8, 0, -2}, {8, 0, -12}, {0, 0, -12}};
-
-glm::vec3 AlongRoad(float t) {
-    const float segs = static_cast<float>(std::size(kRoad) - 1);
-    const float f = std::fmod(t, 1.0f) * segs;
-    const int i = std::min(static_cast<int>(f), static_cast<int>(segs) - 1);
-    return kRoad[i] + (kRoad[i + 1] - kRoad[i]) * (f - static_cast<float>(i));
-}
-
-Entity* Shape(Engine& eng, const char* name, ShapePrimitive p, glm::vec3 at, glm::vec3 size,
-              Color c) {
-    Entity* e = eng.CreateEntity(name);
-    e->transform().SetPosition(at);
-    auto* s = e->AddComponent<ShapeRenderer>();
-    s->primitive = p;
-    s->size = size;
-    s->color = c;
-    return e;
-}
+using bench::AlongRoad;
+using bench::Shape;
 
 struct World {
     std::vector<Entity*> agents, shots;
@@ -62,18 +46,7 @@ struct World {
 
 World BuildWorld(Engine& eng) {
     World w;
-    Entity* cam = eng.CreateEntity("Camera");
-    cam->AddComponent<Camera>()->fieldOfView = 50;
-    cam->transform().SetPosition({0, 30, -22});
-    cam->transform().LookAt({0, 0, 1});
-    Shape(eng, "Ground", ShapePrimitive::Quad, {0, 0, 0}, {30, 1, 44}, content::Palette::kGround);
-    for (size_t i = 0; i + 1 < std::size(kRoad); ++i) {
-        const glm::vec3 a = kRoad[i], b = kRoad[i + 1];
-        Shape(eng, "Road", ShapePrimitive::Quad, (a + b) * 0.5f + glm::vec3(0, 0.01f, 0),
-              {std::abs(b.x - a.x) + 2.4f, 1, std::abs(b.z - a.z) + 2.4f}, content::Palette::kRoad);
-        Shape(eng, "Node", ShapePrimitive::Disc, a + glm::vec3(0, 0.02f, 0), {2.6f, 1, 2.6f},
-              content::Palette::kNode);
-    }
+    bench::BuildCameraGroundAndRoad(eng);
     // The home base as the game dresses it: bar, turning flag, glints, effects.
     Entity* home = eng.CreateEntity("PlayerHomeBase");
     home->SetActive(false);
@@ -103,19 +76,8 @@ World BuildWorld(Engine& eng) {
     }
     const char* kinds[] = {"Walker", "Runner", "Brute"};
     for (int i = 0; i < 300; ++i) {
-        // bench_draw's agents (a body and a head), with a face from the icon table.
-        Entity* a = Shape(eng, "Agent", ShapePrimitive::Box, {0, 0.5f, 0}, {0.8f, 1, 0.8f},
-                          content::Palette::kAgent);
-        Entity* head = a->CreateChild("Head");
-        head->transform().SetLocalPosition({0, 0.8f, 0});
-        auto* s = head->AddComponent<ShapeRenderer>();
-        s->primitive = ShapePrimitive::Sphere;
-        s->size = glm::vec3(0.6f);
-        s->color = content::Palette::kAgentFast;
-        auto* bar = a->AddComponent<WorldBar>();
-        bar->fill = 0.3f + 0.7f * static_cast<float>(i % 10) / 10.0f;
-        bar->width = 26;
-        bar->height = 4;
+        // bench_draw's agents, with a face from the icon table.
+        Entity* a = bench::MakeAgent(eng, i);
         auto* face = a->AddComponent<WorldLabel>();
         face->icon = kinds[i % 3];
         face->iconSize = 20;
@@ -140,13 +102,6 @@ World BuildWorld(Engine& eng) {
         ps->shape = ParticleSystem::ShapeKind::Sphere;
     }
     return w;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-    return v[k];
 }
 
 void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& out);
@@ -236,8 +191,8 @@ void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& screen) {
     }
     const long long allocs = bench::Allocations() - allocsBefore;
     if (const char* png = std::getenv("MERGETD_BENCH_PNG"); png && *png) out->SavePng(png, error);
-    state.counters["median_frame_ms"] = Percentile(frameMs, 0.5);
-    state.counters["p99_frame_ms"] = Percentile(frameMs, 0.99);
+    state.counters["median_frame_ms"] = bench::Quantile(frameMs, 0.5);
+    state.counters["p99_frame_ms"] = bench::Quantile(frameMs, 0.99);
     state.counters["triangles"] = static_cast<double>(list.triangleCount());
     state.counters["world_items"] = static_cast<double>(renderer.lastWorldItems());
     // Frames include the engine step (the interface's layout and tweens), paused out of the
