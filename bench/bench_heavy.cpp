@@ -28,7 +28,7 @@
 
 #include "agents/Agent.h"
 #include "agents/AgentConfiguration.h"
-#include "bench/level_towers.h"
+#include "bench/game_battle.h"
 #include "bench/malloc_counter.h"
 #include "bench/reference/library_reference.h"
 #include "bench/stats.h"
@@ -69,224 +69,46 @@ struct Options {
     bool gameOnly = false, referenceOnly = false;
 };
 
-// Walks its agent back and forth between two points of the road.
-struct Patrol final : Component {
-    glm::vec3 a{0.0f}, b{0.0f};
-    bool towardsB = true;
-    void OnTick() override {
-        Agent* agent = GetComponent<Agent>();
-        if (!agent) return;
-        const glm::vec3 goal = towardsB ? b : a;
-        const glm::vec3 d = transform().position() - goal;
-        if (glm::dot(d, d) < 4.0f) {
-            towardsB = !towardsB;
-            agent->m_Destination = towardsB ? b : a;
-            agent->NavigateTo(agent->m_Destination);
+using bench::GameBattle;
+
+// What the reference needs to carry the same load, as plain numbers.
+benchref::SceneData Export(GameBattle& battle) {
+    benchref::SceneData s;
+    battle.engine().ForEachEntity([&](Entity& e) {
+        auto* surface = e.GetComponent<NavMeshSurface>();
+        if (!surface || !e.activeInHierarchy()) return;
+        const glm::mat4& world = e.transform().localToWorldMatrix();
+        const int base = static_cast<int>(s.vertices.size() / 3);
+        for (const glm::vec3& v : surface->vertices) {
+            const glm::vec3 w = glm::vec3(world * glm::vec4(v, 1.0f));
+            s.vertices.insert(s.vertices.end(), {w.x, w.y, w.z});
         }
+        for (int i : surface->triangles) s.triangles.push_back(base + i);
+        const NavMeshBuildSettings& b = surface->settings;
+        s.cellSize = b.cellSize;
+        s.cellHeight = b.cellHeight;
+        s.agentRadius = b.agentRadius;
+        s.agentHeight = b.agentHeight;
+        s.agentMaxClimb = b.agentMaxClimb;
+        s.agentMaxSlope = b.agentMaxSlope;
+    });
+    for (const auto& r : battle.routes())
+        s.routes.push_back({{{r[0].x, r[0].y, r[0].z}, {r[1].x, r[1].y, r[1].z}}});
+    battle.ForEachRange([&](const SphereCollider& range) {
+        const Transform& t = range.transform();
+        const glm::vec3 p = t.TransformPoint(range.center);
+        const glm::vec3 scale = glm::abs(t.lossyScale());
+        s.towers.push_back({{p.x, p.y, p.z},
+                            range.radius * std::max({scale.x, scale.y, scale.z})});
+    });
+    if (const auto* nav = battle.walker().agentTemplate->GetPrototypeComponent<NavMeshAgent>()) {
+        s.walkerRadius = nav->radius;
+        s.walkerAcceleration = nav->acceleration;
     }
-};
-
-// Two of these, one before and one after the engine's own systems, split the frame.
-struct Stopwatch final : System {
-    Stopwatch* before = nullptr;  // set on the one that runs last
-    Clock::time_point mark;
-    double physicsUs = 0, navigationUs = 0;
-    void PollInput() override { physicsUs = navigationUs = 0; }
-    void PhysicsStep(float) override {
-        if (before)
-            physicsUs += Us(before->mark, Clock::now());
-        else
-            mark = Clock::now();
-    }
-    void NavigationUpdate(float) override {
-        if (before)
-            navigationUs += Us(before->mark, Clock::now());
-        else
-            mark = Clock::now();
-    }
-};
-
-glm::vec3 NodeAt(Engine& eng, const char* name) {
-    Entity* e = eng.Find(name);
-    return e ? e->transform().position() : glm::vec3(0.0f);
+    s.walkerSpeed = battle.row().speed1;
+    return s;
 }
 
-class GameBattle {
-public:
-    GameBattle(const Options& o, int agentCount) : m_Count(agentCount) {
-        m_Dir = std::filesystem::temp_directory_path() / "mergetd-bench-heavy";
-        std::filesystem::remove_all(m_Dir);
-        OpenPersistence(m_Dir);
-        Prefs().SetInt("m_level", 0);
-        Random::Seed(5);
-        m_Engine = std::make_unique<Engine>(std::make_unique<FixedFrameClock>(1.0 / 60.0));
-        Engine& eng = *m_Engine;
-        content::EnableDemoWeapons(o.demoWeapons && !o.realTowers);
-        content::SetDemoWeaponCount(o.towers);
-        content::RegisterScenes(eng);
-        eng.LoadScene(o.scene);
-        eng.RunSeconds(2.5);  // the level's intro
-        if (o.realTowers) bench::PlaceTowers(eng, o.towers);
-
-        eng.ForEachEntity([](Entity& e) {
-            if (auto* w = e.GetComponent<TowerDefense::Level::Wave>()) {
-                w->SetEnabled(false);
-                w->AgentNum = 1 << 30;  // it must never think the level is done
-            }
-        });
-        std::vector<Agent*> present;
-        eng.ForEachEntity([&](Entity& e) {
-            if (auto* a = e.GetComponent<Agent>(); a && e.activeInHierarchy()) present.push_back(a);
-        });
-        for (Agent* a : present) a->Remove();
-
-        m_Walker = GameManager::instance->GetAgentConfiguration("Walker");
-        m_Row.hp1 = 600;
-        m_Row.speed1 = 2.5f;
-        const glm::vec3 ends[4][2] = {
-            {NodeAt(eng, "Node SpawnWest"), NodeAt(eng, "Node ForkLeft")},
-            {NodeAt(eng, "Node SpawnEast"), NodeAt(eng, "Node ForkRight")},
-            {NodeAt(eng, "Node West"), NodeAt(eng, "Node Home")},
-            {NodeAt(eng, "Node East"), NodeAt(eng, "Node Home")}};
-        for (const auto& e : ends) m_Routes.push_back({e[0], e[1]});
-        m_Agents.resize(static_cast<size_t>(m_Count));
-        m_Empty.resize(static_cast<size_t>(m_Count));
-        for (int i = 0; i < m_Count; ++i) Spawn(i);
-
-        PhysicsWorld* world = eng.FindService<PhysicsWorld>();
-        NavigationSystem* navigation = eng.FindService<NavigationSystem>();
-        if (world) eng.RemoveSystem(world);
-        if (navigation) eng.RemoveSystem(navigation);
-        m_Last.before = &m_First;
-        eng.AddSystem(&m_First);
-        if (world) eng.AddSystem(world);
-        if (navigation) eng.AddSystem(navigation);
-        eng.AddSystem(&m_Last);
-    }
-
-    ~GameBattle() {
-        m_Engine->RemoveSystem(&m_First);
-        m_Engine->RemoveSystem(&m_Last);
-        m_Agents.clear();
-        m_Engine.reset();
-        ClosePersistence();
-        std::filesystem::remove_all(m_Dir);
-    }
-
-    void Frame() {
-        Refill();
-        m_Engine->RunFrame();
-    }
-    double physicsUs() const { return m_Last.physicsUs; }
-    double navigationUs() const { return m_Last.navigationUs; }
-    int spawned() const { return m_Spawned; }
-
-    int Alive() {
-        Refill();
-        int alive = 0;
-        m_Engine->ForEachEntity([&](Entity& e) {
-            if (e.activeInHierarchy() && e.GetComponent<Agent>()) ++alive;
-        });
-        return alive;
-    }
-
-    // What the reference needs to carry the same load, as plain numbers.
-    benchref::SceneData Export() {
-        benchref::SceneData s;
-        m_Engine->ForEachEntity([&](Entity& e) {
-            auto* surface = e.GetComponent<NavMeshSurface>();
-            if (!surface || !e.activeInHierarchy()) return;
-            const glm::mat4& world = e.transform().localToWorldMatrix();
-            const int base = static_cast<int>(s.vertices.size() / 3);
-            for (const glm::vec3& v : surface->vertices) {
-                const glm::vec3 w = glm::vec3(world * glm::vec4(v, 1.0f));
-                s.vertices.insert(s.vertices.end(), {w.x, w.y, w.z});
-            }
-            for (int i : surface->triangles) s.triangles.push_back(base + i);
-            const NavMeshBuildSettings& b = surface->settings;
-            s.cellSize = b.cellSize;
-            s.cellHeight = b.cellHeight;
-            s.agentRadius = b.agentRadius;
-            s.agentHeight = b.agentHeight;
-            s.agentMaxClimb = b.agentMaxClimb;
-            s.agentMaxSlope = b.agentMaxSlope;
-        });
-        for (const auto& r : m_Routes)
-            s.routes.push_back({{{r[0].x, r[0].y, r[0].z}, {r[1].x, r[1].y, r[1].z}}});
-        ForEachRange([&](const SphereCollider& range) {
-            const Transform& t = range.transform();
-            const glm::vec3 p = t.TransformPoint(range.center);
-            const glm::vec3 scale = glm::abs(t.lossyScale());
-            s.towers.push_back({{p.x, p.y, p.z},
-                                range.radius * std::max({scale.x, scale.y, scale.z})});
-        });
-        if (const auto* nav = m_Walker->agentTemplate->GetPrototypeComponent<NavMeshAgent>()) {
-            s.walkerRadius = nav->radius;
-            s.walkerAcceleration = nav->acceleration;
-        }
-        s.walkerSpeed = m_Row.speed1;
-        return s;
-    }
-
-    int towers() {
-        int n = 0;
-        ForEachRange([&](const SphereCollider&) { ++n; });
-        return n;
-    }
-
-    // The range volumes of the scene's towers: demonstration weapons or real ones, whatever
-    // their layer, found by their targetters.
-    template <class F>
-    void ForEachRange(F&& f) {
-        m_Engine->ForEachEntity([&](Entity& e) {
-            if (!e.activeInHierarchy()) return;
-            auto* targetter = e.GetComponent<TowerDefense::Targetting::Targetter>();
-            if (!targetter || !targetter->isActiveAndEnabled()) return;
-            auto* range = dynamic_cast<SphereCollider*>(targetter->attachedCollider.get());
-            if (range && range->isTrigger && range->isActiveAndEnabled()) f(*range);
-        });
-    }
-
-private:
-    void Spawn(int i) {
-        const auto& route = m_Routes[static_cast<size_t>(i) % m_Routes.size()];
-        const bool fromA = (m_Spawned++ / 4) % 2 == 0;
-        const glm::vec3 at = route[fromA ? 0 : 1] +
-                             glm::vec3(Random::Range(-1.5f, 1.5f), 0, Random::Range(-1.5f, 1.5f));
-        auto* agent = Core::Utilities::Poolable::TryGetPoolable<Agent>(*m_Walker->agentTemplate);
-        agent->transform().SetPosition(at);
-        agent->Initialize(m_Row, 0);
-        Patrol* patrol = agent->GetComponent<Patrol>();
-        if (!patrol) patrol = agent->entity().AddComponent<Patrol>();
-        patrol->a = route[0];
-        patrol->b = route[1];
-        patrol->towardsB = fromA;
-        agent->m_Destination = fromA ? route[1] : route[0];
-        agent->NavigateTo(agent->m_Destination);
-        m_Agents[static_cast<size_t>(i)] = agent;
-    }
-    // Every empty place first: a replacement may be the very agent an empty place still points
-    // at.
-    void Refill() {
-        for (int i = 0; i < m_Count; ++i) {
-            Agent* a = m_Agents[static_cast<size_t>(i)].get();
-            m_Empty[static_cast<size_t>(i)] = !a || !a->entity().activeInHierarchy() || a->isDead();
-        }
-        for (int i = 0; i < m_Count; ++i)
-            if (m_Empty[static_cast<size_t>(i)]) Spawn(i);
-    }
-
-    int m_Count;
-    std::filesystem::path m_Dir;
-    std::unique_ptr<Engine> m_Engine;
-    const TowerDefense::Agents::AgentConfiguration* m_Walker = nullptr;
-    TowerDefense::Level::LevelWaveData m_Row;
-    std::vector<std::array<glm::vec3, 2>> m_Routes;
-    std::vector<Ref<Agent>> m_Agents;
-    std::vector<char> m_Empty;
-    int m_Spawned = 0;
-    Stopwatch m_First, m_Last;
-};
 
 struct Side {
     std::vector<double> frame, physics, navigation;
@@ -314,7 +136,14 @@ double Median(std::vector<double> v) {
 Result Run(const Options& o, int agents) {
     Result r;
     r.agents = agents;
-    GameBattle game(o, agents);
+    GameBattle::Setup setup;
+    setup.profileDir = "mergetd-bench-heavy";
+    setup.scene = o.scene;
+    setup.agents = agents;
+    setup.towers = o.towers;
+    setup.demoWeapons = o.demoWeapons;
+    setup.realTowers = o.realTowers;
+    GameBattle game(setup);
     // Warm up: pools, pairs, the crowd's paths and every buffer grow here.
     const int warm = 60 * 30;
     for (int i = 0; i < warm / 2; ++i) game.Frame();
@@ -323,7 +152,7 @@ Result Run(const Options& o, int agents) {
     r.killsPerSecond = (game.spawned() - spawnedHalf) / (warm / 2 / 60.0);
     r.towers = game.towers();
 
-    benchref::SceneData scene = game.Export();
+    benchref::SceneData scene = Export(game);
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
     if (o.gameOnly) {
         scene.routes.clear();  // nothing to build

@@ -1,0 +1,228 @@
+#pragma once
+// A battle on one of the game's levels for the frame benchmarks: the level's own walkers, taken
+// from its pools, patrol between two points of its roads instead of finishing them (so the
+// level is never lost), against the demonstration weapons or the game's own towers. They die,
+// pay their loot and go back to their pool as in play; a replacement leaves the pool at once,
+// so the load stays the same. Stopwatches around the engine's systems split each frame into
+// physics, navigation and the rest.
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agents/Agent.h"
+#include "agents/AgentConfiguration.h"
+#include "bench/level_towers.h"
+#include "content/LevelCore.h"
+#include "content/Weapons.h"
+#include "foundations/Poolable.h"
+#include "level/LevelManager.h"
+#include "level/Wave.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/navigation/navigation.h"
+#include "platform/persistence/persistence.h"
+#include "platform/physics/physics.h"
+#include "progression/GameManager.h"
+#include "towers/Targetter.h"
+
+namespace bench {
+
+using namespace engine;
+using TowerDefense::Agents::Agent;
+
+// Walks its agent back and forth between two points of the road.
+struct Patrol final : Component {
+    glm::vec3 a{0.0f}, b{0.0f};
+    bool towardsB = true;
+    void OnTick() override {
+        Agent* agent = GetComponent<Agent>();
+        if (!agent) return;
+        const glm::vec3 goal = towardsB ? b : a;
+        const glm::vec3 d = transform().position() - goal;
+        if (glm::dot(d, d) < 4.0f) {
+            towardsB = !towardsB;
+            agent->m_Destination = towardsB ? b : a;
+            agent->NavigateTo(agent->m_Destination);
+        }
+    }
+};
+
+// Two of these, one before and one after the engine's own systems, split the frame.
+struct Stopwatch final : System {
+    using Clock = std::chrono::steady_clock;
+    Stopwatch* before = nullptr;  // set on the one that runs last
+    Clock::time_point mark;
+    double physicsUs = 0, navigationUs = 0;
+    void PollInput() override { physicsUs = navigationUs = 0; }
+    void PhysicsStep(float) override {
+        if (before)
+            physicsUs +=
+                std::chrono::duration<double, std::micro>(Clock::now() - before->mark).count();
+        else
+            mark = Clock::now();
+    }
+    void NavigationUpdate(float) override {
+        if (before)
+            navigationUs +=
+                std::chrono::duration<double, std::micro>(Clock::now() - before->mark).count();
+        else
+            mark = Clock::now();
+    }
+};
+
+class GameBattle {
+public:
+    struct Setup {
+        const char* profileDir = "mergetd-bench";  // under the system's temporary directory
+        std::string scene = "Level1";
+        int agents = 300;
+        int towers = 50;
+        bool demoWeapons = true;  // the demonstration weapons, `towers` of them
+        bool realTowers = false;  // instead, `towers` of the game's own on pads
+    };
+
+    explicit GameBattle(const Setup& o) : m_Count(o.agents) {
+        m_Dir = std::filesystem::temp_directory_path() / o.profileDir;
+        std::filesystem::remove_all(m_Dir);
+        OpenPersistence(m_Dir);
+        Prefs().SetInt("m_level", 0);
+        Random::Seed(5);
+        m_Engine = std::make_unique<Engine>(std::make_unique<FixedFrameClock>(1.0 / 60.0));
+        Engine& eng = *m_Engine;
+        content::EnableDemoWeapons(o.demoWeapons && !o.realTowers);
+        content::SetDemoWeaponCount(o.towers);
+        content::RegisterScenes(eng);
+        eng.LoadScene(o.scene);
+        eng.RunSeconds(2.5);  // the level's intro
+        if (o.realTowers) bench::PlaceTowers(eng, o.towers);
+
+        eng.ForEachEntity([](Entity& e) {
+            if (auto* w = e.GetComponent<TowerDefense::Level::Wave>()) {
+                w->SetEnabled(false);
+                w->AgentNum = 1 << 30;  // it must never think the level is done
+            }
+        });
+        std::vector<Agent*> present;
+        eng.ForEachEntity([&](Entity& e) {
+            if (auto* a = e.GetComponent<Agent>(); a && e.activeInHierarchy()) present.push_back(a);
+        });
+        for (Agent* a : present) a->Remove();
+
+        m_Walker = GameManager::instance->GetAgentConfiguration("Walker");
+        m_Row.hp1 = 600;
+        m_Row.speed1 = 2.5f;
+        const glm::vec3 ends[4][2] = {
+            {NodePosition(eng, "SpawnWest"), NodePosition(eng, "ForkLeft")},
+            {NodePosition(eng, "SpawnEast"), NodePosition(eng, "ForkRight")},
+            {NodePosition(eng, "West"), NodePosition(eng, "Home")},
+            {NodePosition(eng, "East"), NodePosition(eng, "Home")}};
+        for (const auto& e : ends) m_Routes.push_back({e[0], e[1]});
+        m_Agents.resize(static_cast<size_t>(m_Count));
+        m_Empty.resize(static_cast<size_t>(m_Count));
+        for (int i = 0; i < m_Count; ++i) Spawn(i);
+
+        PhysicsWorld* world = eng.FindService<PhysicsWorld>();
+        NavigationSystem* navigation = eng.FindService<NavigationSystem>();
+        if (world) eng.RemoveSystem(world);
+        if (navigation) eng.RemoveSystem(navigation);
+        m_Last.before = &m_First;
+        eng.AddSystem(&m_First);
+        if (world) eng.AddSystem(world);
+        if (navigation) eng.AddSystem(navigation);
+        eng.AddSystem(&m_Last);
+    }
+
+    ~GameBattle() {
+        m_Engine->RemoveSystem(&m_First);
+        m_Engine->RemoveSystem(&m_Last);
+        m_Agents.clear();
+        m_Engine.reset();
+        ClosePersistence();
+        std::filesystem::remove_all(m_Dir);
+    }
+
+    void Frame() {
+        Refill();
+        m_Engine->RunFrame();
+    }
+    double physicsUs() const { return m_Last.physicsUs; }
+    double navigationUs() const { return m_Last.navigationUs; }
+    int spawned() const { return m_Spawned; }
+    engine::Engine& engine() { return *m_Engine; }
+    const std::vector<std::array<glm::vec3, 2>>& routes() const { return m_Routes; }
+    const TowerDefense::Agents::AgentConfiguration& walker() const { return *m_Walker; }
+    const TowerDefense::Level::LevelWaveData& row() const { return m_Row; }
+
+    int Alive() {
+        Refill();
+        int alive = 0;
+        m_Engine->ForEachEntity([&](Entity& e) {
+            if (e.activeInHierarchy() && e.GetComponent<Agent>()) ++alive;
+        });
+        return alive;
+    }
+
+    int towers() {
+        int n = 0;
+        ForEachRange([&](const SphereCollider&) { ++n; });
+        return n;
+    }
+
+    // The range volumes of the scene's towers: demonstration weapons or real ones, whatever
+    // their layer, found by their targetters.
+    template <class F>
+    void ForEachRange(F&& f) {
+        m_Engine->ForEachEntity([&](Entity& e) {
+            if (!e.activeInHierarchy()) return;
+            auto* targetter = e.GetComponent<TowerDefense::Targetting::Targetter>();
+            if (!targetter || !targetter->isActiveAndEnabled()) return;
+            auto* range = dynamic_cast<SphereCollider*>(targetter->attachedCollider.get());
+            if (range && range->isTrigger && range->isActiveAndEnabled()) f(*range);
+        });
+    }
+
+private:
+    void Spawn(int i) {
+        const auto& route = m_Routes[static_cast<size_t>(i) % m_Routes.size()];
+        const bool fromA = (m_Spawned++ / 4) % 2 == 0;
+        const glm::vec3 at = route[fromA ? 0 : 1] +
+                             glm::vec3(Random::Range(-1.5f, 1.5f), 0, Random::Range(-1.5f, 1.5f));
+        auto* agent = Core::Utilities::Poolable::TryGetPoolable<Agent>(*m_Walker->agentTemplate);
+        agent->transform().SetPosition(at);
+        agent->Initialize(m_Row, 0);
+        Patrol* patrol = agent->GetComponent<Patrol>();
+        if (!patrol) patrol = agent->entity().AddComponent<Patrol>();
+        patrol->a = route[0];
+        patrol->b = route[1];
+        patrol->towardsB = fromA;
+        agent->m_Destination = fromA ? route[1] : route[0];
+        agent->NavigateTo(agent->m_Destination);
+        m_Agents[static_cast<size_t>(i)] = agent;
+    }
+    // Every empty place first: a replacement may be the very agent an empty place still points
+    // at.
+    void Refill() {
+        for (int i = 0; i < m_Count; ++i) {
+            Agent* a = m_Agents[static_cast<size_t>(i)].get();
+            m_Empty[static_cast<size_t>(i)] = !a || !a->entity().activeInHierarchy() || a->isDead();
+        }
+        for (int i = 0; i < m_Count; ++i)
+            if (m_Empty[static_cast<size_t>(i)]) Spawn(i);
+    }
+
+    int m_Count;
+    std::filesystem::path m_Dir;
+    std::unique_ptr<Engine> m_Engine;
+    const TowerDefense::Agents::AgentConfiguration* m_Walker = nullptr;
+    TowerDefense::Level::LevelWaveData m_Row;
+    std::vector<std::array<glm::vec3, 2>> m_Routes;
+    std::vector<Ref<Agent>> m_Agents;
+    std::vector<char> m_Empty;
+    int m_Spawned = 0;
+    Stopwatch m_First, m_Last;
+};
+
+}  // namespace bench
