@@ -298,6 +298,7 @@ public:
         m_Gs = f->Gshift;
         m_Bs = f->Bshift;
         m_Keep = ~(f->Rmask | f->Gmask | f->Bmask);
+        m_RgbLayout = m_Blendable && m_Rs == 16 && m_Gs == 8 && m_Bs == 0;
     }
     bool usable() const {
         return m_Target && m_Target->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(m_Target);
@@ -319,9 +320,15 @@ public:
     void Triangles(const DrawVertex* v, const int* idx, int count, const DrawCommand& cmd) {
         const Clip clip = ClipOf(cmd);
         if (clip.empty()) return;
+        uint32_t color = 0, key = 0xffffffffu;  // the mapped colour of the last triangle
         for (int i = 0; i < count; i += 3) {
             const DrawVertex& a = v[idx[i]];
-            const uint32_t color = SDL_MapRGBA(m_Target->format, a.r, a.g, a.b, 255);
+            const uint32_t rgb =
+                static_cast<uint32_t>(a.r) << 16 | static_cast<uint32_t>(a.g) << 8 | a.b;
+            if (rgb != key) {
+                key = rgb;
+                color = SDL_MapRGBA(m_Target->format, a.r, a.g, a.b, 255);
+            }
             Spans(a, v[idx[i + 1]], v[idx[i + 2]], clip, [&](uint32_t* row, int, int x0, int x1) {
                 std::fill(row + x0, row + x1, color);
             });
@@ -355,32 +362,50 @@ public:
                 });
                 continue;
             }
-            // Each channel is an affine function of the pixel centre.
+            // Each channel is an affine function of the pixel centre, stepped in 16.16 fixed
+            // point along a row.
             const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
             if (det == 0) continue;
-            Gradient g[4];
+            float gx[4], gy[4], g0[4];
             const float va[4] = {a.r * 1.0f, a.g * 1.0f, a.b * 1.0f, a.a * 1.0f};
             const float vb[4] = {b.r * 1.0f, b.g * 1.0f, b.b * 1.0f, b.a * 1.0f};
             const float vc[4] = {c.r * 1.0f, c.g * 1.0f, c.b * 1.0f, c.a * 1.0f};
             for (int k = 0; k < 4; ++k) {
                 const float db = vb[k] - va[k], dc = vc[k] - va[k];
-                g[k].dx = (db * (c.y - a.y) - dc * (b.y - a.y)) / det;
-                g[k].dy = (dc * (b.x - a.x) - db * (c.x - a.x)) / det;
-                g[k].at = va[k] - g[k].dx * a.x - g[k].dy * a.y;
+                gx[k] = (db * (c.y - a.y) - dc * (b.y - a.y)) / det;
+                gy[k] = (dc * (b.x - a.x) - db * (c.x - a.x)) / det;
+                g0[k] = va[k] - gx[k] * a.x - gy[k] * a.y;
             }
+            auto fixed = [](float v) {
+                return static_cast<int32_t>(std::clamp(v, -1.0e4f, 1.0e4f) * 65536.0f);
+            };
+            int32_t step[4];
+            for (int k = 0; k < 4; ++k) step[k] = fixed(gx[k]);
+            // Streaks mostly fade in alpha alone.
+            const bool oneColour =
+                a.r == b.r && a.g == b.g && a.b == b.b && a.r == c.r && a.g == c.g && a.b == c.b;
+            const uint32_t rgb =
+                static_cast<uint32_t>(a.r) << 16 | static_cast<uint32_t>(a.g) << 8 | a.b;
             Spans(a, b, c, clip, [&](uint32_t* row, int y, int x0, int x1) {
                 const float cy = static_cast<float>(y) + 0.5f, cx = static_cast<float>(x0) + 0.5f;
-                float at[4];
-                for (int k = 0; k < 4; ++k) at[k] = g[k].at + g[k].dx * cx + g[k].dy * cy;
+                int32_t at[4];
+                for (int k = 0; k < 4; ++k) at[k] = fixed(g0[k] + gx[k] * cx + gy[k] * cy);
+                if (m_RgbLayout && oneColour) {
+                    for (int x = x0; x < x1; ++x, at[3] += step[3]) {
+                        const unsigned alpha = Fixed8(at[3]);
+                        if (alpha != 0) row[x] = BlitBlendRgb(row[x], rgb, alpha);
+                    }
+                    return;
+                }
                 for (int x = x0; x < x1; ++x) {
-                    const unsigned alpha = Channel8(at[3]);
+                    const unsigned alpha = Fixed8(at[3]);
                     if (alpha != 0) {
                         const uint32_t d = row[x];
-                        row[x] = Pack(d, BlitBlend(Channel8(at[0]), alpha, Ch(d, m_Rs)),
-                                      BlitBlend(Channel8(at[1]), alpha, Ch(d, m_Gs)),
-                                      BlitBlend(Channel8(at[2]), alpha, Ch(d, m_Bs)));
+                        row[x] = Pack(d, BlitBlend(Fixed8(at[0]), alpha, Ch(d, m_Rs)),
+                                      BlitBlend(Fixed8(at[1]), alpha, Ch(d, m_Gs)),
+                                      BlitBlend(Fixed8(at[2]), alpha, Ch(d, m_Bs)));
                     }
-                    for (int k = 0; k < 4; ++k) at[k] += g[k].dx;
+                    for (int k = 0; k < 4; ++k) at[k] += step[k];
                 }
             });
         }
@@ -409,6 +434,15 @@ public:
                 auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
                 if (opaque) {
                     std::fill(row + x0, row + x1, solid);
+                    continue;
+                }
+                if (m_RgbLayout) {
+                    const uint32_t srb = sr << 16 | sb, sgp = sg << 8;
+                    for (int x = x0; x < x1; ++x) {
+                        const uint32_t d = row[x];
+                        row[x] = (d & 0xff000000u) | (srb + Mul255Rb(d & 0xff00ffu, inva)) |
+                                 (sgp + (Mul255((d >> 8) & 0xffu, inva) << 8));
+                    }
                     continue;
                 }
                 for (int x = x0; x < x1; ++x) {
@@ -526,7 +560,23 @@ private:
         const unsigned p = a * b;
         return (p + 1 + (p >> 8)) >> 8;
     }
-    static unsigned Channel8(float v) { return static_cast<unsigned>(std::clamp(v, 0.0f, 255.0f)); }
+    static unsigned Fixed8(int32_t v) { return static_cast<unsigned>(std::clamp(v >> 16, 0, 255)); }
+    // BlitBlend of a whole pixel, on a target laid out as the images are (red, green, blue
+    // from bit 16 down): red and blue share one multiply, each in its own 16 bits.
+    static uint32_t BlitBlendRgb(uint32_t d, uint32_t s, unsigned alpha) {
+        if (alpha == 255) return (d & 0xff000000u) | (s & 0xffffffu);
+        const unsigned inv = 255u - alpha;
+        const uint32_t rb = ((((s & 0xff00ffu) * alpha) >> 8) & 0xff00ffu) +
+                            ((((d & 0xff00ffu) * inv) >> 8) & 0xff00ffu);
+        const uint32_t g =
+            ((((s & 0xff00u) * alpha) >> 8) & 0xff00u) + ((((d & 0xff00u) * inv) >> 8) & 0xff00u);
+        return (d & 0xff000000u) | rb | g;
+    }
+    // Mul255 of red and blue at once (each lane's product and rounding fit its 16 bits).
+    static uint32_t Mul255Rb(uint32_t rb, unsigned y) {
+        const uint32_t p = rb * y;
+        return ((p + 0x10001u + ((p >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    }
     // The renderer's per-pixel alpha blit of one channel.
     static unsigned BlitBlend(unsigned s, unsigned alpha, unsigned d) {
         if (alpha == 255) return s;
@@ -538,6 +588,13 @@ private:
     }
 
     void Copy(uint32_t* row, const uint32_t* from, int x0, int x1) const {
+        if (m_RgbLayout) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t s = from[x];
+                if (s >> 24) row[x] = BlitBlendRgb(row[x], s, s >> 24);
+            }
+            return;
+        }
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = from[x];
             const unsigned alpha = s >> 24;
@@ -550,6 +607,29 @@ private:
     }
     void CopyModulated(uint32_t* row, const uint32_t* from, int x0, int x1,
                        const DrawCommand& cmd) const {
+        if (m_RgbLayout) {
+            // Glyphs are white: their tint is the command's colour.
+            const uint32_t tint =
+                static_cast<uint32_t>(cmd.r) << 16 | static_cast<uint32_t>(cmd.g) << 8 | cmd.b;
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t s = from[x];
+                const unsigned alpha = Mul255(s >> 24, cmd.a);
+                if (alpha == 0) continue;
+                const unsigned inv = 255u - alpha;
+                const uint32_t d = row[x];
+                const uint32_t tinted = (s & 0xffffffu) == 0xffffffu
+                                            ? tint
+                                            : Mul255((s >> 16) & 0xffu, cmd.r) << 16 |
+                                                  Mul255((s >> 8) & 0xffu, cmd.g) << 8 |
+                                                  Mul255(s & 0xffu, cmd.b);
+                const uint32_t rb =
+                    Mul255Rb(tinted & 0xff00ffu, alpha) + Mul255Rb(d & 0xff00ffu, inv);
+                const uint32_t g =
+                    Mul255((tinted >> 8) & 0xffu, alpha) + Mul255((d >> 8) & 0xffu, inv);
+                row[x] = (d & 0xff000000u) | rb | g << 8;
+            }
+            return;
+        }
         for (int x = x0; x < x1; ++x) {
             const uint32_t s = from[x];
             const unsigned alpha = Mul255(s >> 24, cmd.a);
@@ -567,6 +647,7 @@ private:
     SDL_Surface* m_Target;
     const TextureRegistry* m_Textures;
     bool m_Blendable = false;
+    bool m_RgbLayout = false;  // red, green, blue from bit 16 down
     int m_Rs = 16, m_Gs = 8, m_Bs = 0;
     uint32_t m_Keep = 0;
 };
