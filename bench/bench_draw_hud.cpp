@@ -1,8 +1,9 @@
 // The battle as a player sees it, drawn at 540x960 with SDL's software renderer: the world
 // (ground, road, the dressed home base, 12 towers with their icons, 300 agents with health bars
 // and icons, 40 shots with their trails, hit bursts) under the game's own interface (the battle
-// HUD with its top band and damage figures, and the main screen's panels), with ten damage
-// figures thrown up every frame. Reports the median and 99th percentile of the frame (build +
+// HUD with its top band and damage figures, and the main screen's panels, over a level core
+// so the band reads a real purse, wave and base), with ten damage figures thrown up every
+// frame. Drawn as the window draws with a software renderer (spans, the kept ground layer). Reports the median and 99th percentile of the frame (build +
 // draw) and heap allocations per frame once warm, beside bench_draw's plainer frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,9 +21,13 @@
 #include "bench/stats.h"
 #include "content/BattleHud.h"
 #include "content/HomeBaseLook.h"
+#include "content/LevelCore.h"
 #include "content/MainScreen.h"
 #include "content/Presentation.h"
+#include "level/LevelManager.h"
 #include "level/PlayerHomeBase.h"
+#include "level/Wave.h"
+#include "level/WaveManager.h"
 #include "platform/core/log.h"
 #include "platform/core/render_data.h"
 #include "platform/persistence/persistence.h"
@@ -40,6 +45,15 @@ using namespace engine;
 using bench::AlongRoad;
 using bench::Shape;
 
+// The level's wave, held part-way through: the bench's own agents walk the road, so it
+// spawns none and never completes, and the band shows its progress as in a battle.
+struct HeldWave final : TowerDefense::Level::Wave {
+    void Init() override {
+        AgentNum = 300;
+        EliminateAgentNum = 120;
+    }
+};
+
 struct World {
     std::vector<Entity*> agents, shots;
 };
@@ -47,16 +61,20 @@ struct World {
 World BuildWorld(Engine& eng) {
     World w;
     bench::BuildCameraGroundAndRoad(eng);
+    // What every level holds at its heart (the profile, the purse, the wave and the home
+    // base), which the interface reads. No intro: the battle is under way.
+    content::LevelCoreConfig config;
+    config.introSeconds = 0;
+    config.startingCurrency = 1250;
+    config.addWaves = [](Entity& level, TowerDefense::Level::WaveManager& waves) {
+        waves.waves.push_back(level.AddComponent<HeldWave>());
+    };
+    const content::LevelCore core = content::BuildLevelCore(config);
     // The home base as the game dresses it: bar, turning flag, glints, effects.
-    Entity* home = eng.CreateEntity("PlayerHomeBase");
+    Entity* home = core.homeBase;
     home->SetActive(false);
     home->transform().SetPosition({0, 1, -12});
-    auto* base = home->AddComponent<TowerDefense::Level::PlayerHomeBase>();
-    base->configuration.maxHealth = base->configuration.startingHealth = 20;
-    auto* look = home->AddComponent<ShapeRenderer>();
-    look->primitive = ShapePrimitive::Cylinder;
-    look->size = {3, 2, 3};
-    look->color = content::Palette::kHomeBase;
+    home->GetComponent<ShapeRenderer>()->color = content::Palette::kHomeBase;
     content::DressHomeBase(*home);
     home->SetActive(true);
     const char* towers[] = {"MachineGunTower", "CannonTower", "FrostTower", "VenomTower",
@@ -115,7 +133,8 @@ void BM_DrawBattleWithFullHud(benchmark::State& state) {
         return;
     }
     // The interface reads the player's settings from the store.
-    Log::SetConsoleThreshold(LogLevel::Error);
+    Log::SetConsoleThreshold(std::getenv("MERGETD_BENCH_VERBOSE") ? LogLevel::Info
+                                                                  : LogLevel::Warning);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("mergetd-bench-draw-hud-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -133,6 +152,8 @@ void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& screen) {
     Fonts::SetCurrent(out->font());
     Icons::SetCurrent(out->icons());
     content::RegisterPresentation();
+    // Past the first level, as most battles are: no guide over the band.
+    Prefs().SetInt("m_level", 12);
     World world = BuildWorld(eng);
     content::BuildBattleHud();
     content::BuildMainScreen();
@@ -143,7 +164,9 @@ void RunBattle(benchmark::State& state, sdl::OffscreenRenderer& screen) {
         if (Entity* e = eng.Find(closed)) e->SetActive(false);
     FrameRenderer renderer;
     DrawList list;
+    // What the window backend does with a software renderer.
     list.spansForLargePolygons = true;
+    list.keepStaticLayer = true;
     float t = 0;
     int frame = 0;
     auto step = [&] {

@@ -9,17 +9,28 @@
 // Reference: the same walkable triangles, routes and tower places handed to bare Bullet and
 // DetourCrowd, doing what the scene needs done per frame (see library_reference.h).
 //
-// Rounds alternate: F game frames, then F reference frames. Reported per agent count: medians and
-// 99th percentiles of both, their ratios (pooled, and the median of per-round ratios), the
-// physics and navigation halves, and heap allocations per frame counted at malloc.
+// Rounds alternate: F game frames, then F reference frames, each after a few uncounted frames
+// that bring the side's own data back into the caches. Reported per agent count: medians and
+// 99th percentiles of both, their ratios (pooled, and the median of per-round ratios), each
+// side's p99 over its median, the physics and navigation halves, and heap allocations per frame
+// counted at malloc.
+//
+// Finding slow frames and allocations: --series FILE writes every counted frame of both sides
+// (with each side's thread processor time, so a frame that lost the processor shows); the game
+// is deterministic, so the per-frame minimum over a few runs' series is the frame's own cost,
+// free of machine noise. --game-only on --trace-mallocs on prints the call stack of every
+// allocation after the warm-up.
 //
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
-//               [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
+//               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
+//               [--series FILE] [--game-only on|off] [--reference-only on|off]
+//               [--trace-mallocs on|off] [--spread-firing on|off]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -56,17 +67,32 @@ double Us(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 struct Options {
     std::vector<int> agents{300};
     int towers = 50;
     int rounds = 20;
     int frames = 150;
+    // Frames run but not counted after each switch of side: the first frames after the other
+    // side's half run on caches the other side filled, slow for the harness's sake alone.
+    int settle = 10;
     std::string scene = "Level1";
     bool demoWeapons = true;
     // The game's own towers (the library's kinds in turn, at level 5) instead of the weapons.
     bool realTowers = false;
+    // Off: every tower starts its firing period in the same frame, as built (see GameBattle).
+    bool spreadFiring = true;
     // Only the game's frames, or after its warm-up only the reference's (for a profiler).
     bool gameOnly = false, referenceOnly = false;
+    // With --game-only: every allocation of the measured frames with its call stack, on stderr.
+    bool traceMallocs = false;
+    // Every measured frame of both sides, one line each, to find what the slow frames are.
+    std::string series;
 };
 
 using bench::GameBattle;
@@ -112,13 +138,18 @@ benchref::SceneData Export(GameBattle& battle) {
 
 struct Side {
     std::vector<double> frame, physics, navigation;
-    std::vector<double> roundMedian, roundP99;
+    std::vector<int> spawns;  // agents that left the pool in the frame (the game's side)
+    // The thread's own processor time in the frame: a frame far longer in wall time than this
+    // lost the processor to another program, whatever the frame itself did.
+    std::vector<double> cpu;
     long long mallocs = 0;
     long long frames = 0;
     void Reserve(size_t n) {
         frame.reserve(n);
         physics.reserve(n);
         navigation.reserve(n);
+        spawns.reserve(n);
+        cpu.reserve(n);
     }
 };
 
@@ -133,6 +164,25 @@ double Median(std::vector<double> v) {
     return bench::Quantile(v, 0.5);
 }
 
+// One line per measured frame, in the order they ran: agents, round, frame of the round, then
+// the game's frame, physics, navigation and spawns, and the reference's frame, physics and crowd
+// for the same place in its half of the round, then both sides' thread processor time. Appends,
+// so one file holds every agent count.
+void WriteSeries(const std::string& path, const Result& r, int frames) {
+    FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return;
+    }
+    for (size_t i = 0; i < r.game.frame.size(); ++i)
+        std::fprintf(f, "%d %zu %zu %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f\n", r.agents,
+                     i / static_cast<size_t>(frames), i % static_cast<size_t>(frames),
+                     r.game.frame[i], r.game.physics[i], r.game.navigation[i], r.game.spawns[i],
+                     r.ref.frame[i], r.ref.physics[i], r.ref.navigation[i], r.game.cpu[i],
+                     r.ref.cpu[i]);
+    std::fclose(f);
+}
+
 Result Run(const Options& o, int agents) {
     Result r;
     r.agents = agents;
@@ -143,6 +193,7 @@ Result Run(const Options& o, int agents) {
     setup.towers = o.towers;
     setup.demoWeapons = o.demoWeapons;
     setup.realTowers = o.realTowers;
+    setup.spreadFiring = o.spreadFiring;
     GameBattle game(setup);
     // Warm up: pools, pairs, the crowd's paths and every buffer grow here.
     const int warm = 60 * 30;
@@ -156,7 +207,12 @@ Result Run(const Options& o, int agents) {
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
     if (o.gameOnly) {
         scene.routes.clear();  // nothing to build
-        for (int i = 0; i < o.rounds * o.frames; ++i) game.Frame();
+        if (o.traceMallocs) bench::TraceMallocs(true);
+        for (int i = 0; i < o.rounds * o.frames; ++i) {
+            if (o.traceMallocs) std::fprintf(stderr, "frame %d\n", i);
+            game.Frame();
+        }
+        bench::TraceMallocs(false);
         const PhysicsWorld::Stats st = PhysicsWorld::Get().stats();
         std::printf("colliders %d enabled %d simulating %d trigger pairs %d contact pairs %d "
                     "bullet objects %d\n",
@@ -186,23 +242,31 @@ Result Run(const Options& o, int agents) {
     for (int round = 0; round < o.rounds; ++round) {
         roundGame.clear();
         roundRef.clear();
+        for (int f = 0; f < o.settle; ++f) game.Frame();
         long long before = bench::Mallocs();
         for (int f = 0; f < o.frames; ++f) {
+            const int spawnedBefore = game.spawned();
+            const double c0 = ThreadCpuUs();
             const auto t0 = Clock::now();
             game.Frame();
             const double us = Us(t0, Clock::now());
+            r.game.cpu.push_back(ThreadCpuUs() - c0);
+            r.game.spawns.push_back(game.spawned() - spawnedBefore);
             roundGame.push_back(us);
             r.game.frame.push_back(us);
             r.game.physics.push_back(game.physicsUs());
             r.game.navigation.push_back(game.navigationUs());
         }
         r.game.mallocs += bench::Mallocs() - before;
+        for (int f = 0; f < o.settle; ++f) ref.Frame(1.0f / 60.0f);
         before = bench::Mallocs();
         for (int f = 0; f < o.frames; ++f) {
             benchref::SplitTimes split;
+            const double c0 = ThreadCpuUs();
             const auto t0 = Clock::now();
             ref.Frame(1.0f / 60.0f, &split);
             const double us = Us(t0, Clock::now());
+            r.ref.cpu.push_back(ThreadCpuUs() - c0);
             roundRef.push_back(us);
             r.ref.frame.push_back(us);
             r.ref.physics.push_back(split.physicsUs);
@@ -217,6 +281,7 @@ Result Run(const Options& o, int agents) {
         r.ratioP99.push_back(gp / rp);
     }
     r.alive = game.Alive();
+    if (!o.series.empty()) WriteSeries(o.series, r, o.frames);
     return r;
 }
 
@@ -234,7 +299,10 @@ std::vector<int> ParseList(const char* s) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_heavy [--agents 100,300,1000] [--towers N] [--rounds N] "
-                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n                 [--reference-only on|off] [--real-towers on|off]\n");
+                 "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n"
+                 "                 [--reference-only on|off] [--real-towers on|off]\n"
+                 "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
+                 "                 [--spread-firing on|off]\n");
     return 2;
 }
 
@@ -255,12 +323,20 @@ int main(int argc, char** argv) {
             o.rounds = std::max(1, std::atoi(v));
         } else if (a == "--frames") {
             o.frames = std::max(10, std::atoi(v));
+        } else if (a == "--settle") {
+            o.settle = std::max(0, std::atoi(v));
         } else if (a == "--scene") {
             o.scene = v;
         } else if (a == "--game-only") {
             o.gameOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--reference-only") {
             o.referenceOnly = std::strcmp(v, "on") == 0;
+        } else if (a == "--trace-mallocs") {
+            o.traceMallocs = std::strcmp(v, "on") == 0;
+        } else if (a == "--series") {
+            o.series = v;
+        } else if (a == "--spread-firing") {
+            o.spreadFiring = std::strcmp(v, "off") != 0;
         } else if (a == "--real-towers") {
             o.realTowers = std::strcmp(v, "on") == 0;
         } else if (a == "--demo-weapons") {
@@ -275,22 +351,22 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (int n : o.agents) results.push_back(Run(o, n));
 
-    std::printf("\nscene %s with %s, %d rounds of %d frames per side, interleaved; times in µs; "
-                "allocations counted at malloc%s\n\n",
+    std::printf("\nscene %s with %s, %d rounds of %d frames per side (after %d uncounted), "
+                "interleaved; times in µs; allocations counted at malloc%s\n\n",
                 o.scene.c_str(), o.realTowers ? "the game's towers" : "demonstration weapons",
-                o.rounds, o.frames,
+                o.rounds, o.frames, o.settle,
                 bench::MallocCountingWorks() ? "" : " (not available in this build)");
     std::printf("| agents | towers | game median | game p99 | ref median | ref p99 | median ratio "
-                "| p99 ratio | round-median ratio | round-p99 ratio | game p99/median | game "
-                "mallocs/frame | ref mallocs/frame |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "| p99 ratio | round-median ratio | round-p99 ratio | game p99/median | ref p99/median "
+                "| game mallocs/frame | ref mallocs/frame |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (Result& r : results) {
         const double gm = Median(r.game.frame), gp = bench::Quantile(r.game.frame, 0.99);
         const double rm = Median(r.ref.frame), rp = bench::Quantile(r.ref.frame, 0.99);
         std::printf("| %d | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | "
-                    "%.3f | %.3f |\n",
+                    "%.2f | %.3f | %.3f |\n",
                     r.agents, r.towers, gm, gp, rm, rp, gm / rm, gp / rp, Median(r.ratioMedian),
-                    Median(r.ratioP99), gp / gm,
+                    Median(r.ratioP99), gp / gm, rp / rm,
                     static_cast<double>(r.game.mallocs) / static_cast<double>(r.game.frames),
                     static_cast<double>(r.ref.mallocs) / static_cast<double>(r.ref.frames));
     }

@@ -6,11 +6,14 @@
 // so the load stays the same. Stopwatches around the engine's systems split each frame into
 // physics, navigation and the rest.
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "agents/Agent.h"
 #include "agents/AgentConfiguration.h"
@@ -26,6 +29,7 @@
 #include "platform/persistence/persistence.h"
 #include "platform/physics/physics.h"
 #include "progression/GameManager.h"
+#include "towers/Affectors.h"
 #include "towers/Targetter.h"
 
 namespace bench {
@@ -82,10 +86,14 @@ public:
         int towers = 50;
         bool demoWeapons = true;  // the demonstration weapons, `towers` of them
         bool realTowers = false;  // instead, `towers` of the game's own on pads
+        bool spreadFiring = true;  // see SpreadFiring
     };
 
     explicit GameBattle(const Setup& o) : m_Count(o.agents) {
-        m_Dir = std::filesystem::temp_directory_path() / o.profileDir;
+        // One directory per process: two benchmarks running at once (two engineers, or a
+        // profile beside a measurement) would otherwise delete each other's profile.
+        m_Dir = std::filesystem::temp_directory_path() /
+                (std::string(o.profileDir) + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_Dir);
         OpenPersistence(m_Dir);
         Prefs().SetInt("m_level", 0);
@@ -123,6 +131,7 @@ public:
         m_Agents.resize(static_cast<size_t>(m_Count));
         m_Empty.resize(static_cast<size_t>(m_Count));
         for (int i = 0; i < m_Count; ++i) Spawn(i);
+        if (o.spreadFiring) SpreadFiring(eng);
 
         PhysicsWorld* world = eng.FindService<PhysicsWorld>();
         NavigationSystem* navigation = eng.FindService<NavigationSystem>();
@@ -185,6 +194,20 @@ public:
     }
 
 private:
+    // Every tower here was built in the same frame and finds its first target in the same
+    // frame, and a fire timer restarts on the frame it fires: each kind would fire in step for
+    // good, its shots all launched in one frame per period. Towers a player builds one by one
+    // are out of step, so the battle starts them at spread points of their periods.
+    static void SpreadFiring(Engine& eng) {
+        int n = 0;
+        eng.ForEachEntity([&](Entity& e) {
+            auto* attack = e.GetComponent<TowerDefense::Affectors::AttackAffector>();
+            if (!attack || attack->fireRate <= 0) return;
+            const float phase = std::fmod(static_cast<float>(n++) * 0.618034f, 1.0f);
+            attack->m_FireTimer = (1.0f + phase) / attack->fireRate;
+        });
+    }
+
     void Spawn(int i) {
         const auto& route = m_Routes[static_cast<size_t>(i) % m_Routes.size()];
         const bool fromA = (m_Spawned++ / 4) % 2 == 0;

@@ -158,10 +158,8 @@ void BuildPauseMenu(Entity& layer, PauseMenu& menu) {
     dim->rectTransform()->Stretch();
     Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 60}, {820, 880}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
-    Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 1});
-    top->color = Color{1, 1, 1, 1};
-    top->sprite = nullptr;
-    top->color = Color{1, 1, 1, 0.06f};
+    // A faint plain band behind the title; the pause menu dims it further while it is disabled.
+    Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 0.06f});
     menu.topPanel = top;
     menu.topPanelDisabledColor = Color{1, 1, 1, 0.02f};
     menu.titleText = Text(top->entity(), "PauseTitle", kTop, {0, -20}, {740, 90}, "", 64);

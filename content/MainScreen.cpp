@@ -228,13 +228,16 @@ bool& GuideEnabled() {
 }
 
 void BuildGuide(ButtonBindings& bindings, Entity& root) {
+    // Each card of the first level asks for the deed that ends it: the first purchase ends 1,
+    // the fourth tower 2, a merge 3, a move to a battle position 4; 5 goes two seconds after
+    // that move, when the first wave starts.
     static const char* kSteps[] = {
         "欢迎来到防线！敌人会沿着道路走向基地，消灭它们赢得金币。",
         "点击下方的“购买防御塔”，花金币买一座塔放到空位上。",
+        "再买几座塔：两座相同的塔可以合成一座更强的塔。",
         "把两座相同等级的塔拖到一起，合成一座更强的塔。",
         "把塔拖到道路旁的战斗位上，它会自动攻击敌人。",
-        "每过一关都有奖励：城建物资、声望徽章和岗位碎片。",
-        "左侧的加速按钮看完视频可获得双倍收益、攻击加倍或自动合成。",
+        "右侧的加速按钮看完视频可获得双倍收益、攻击加倍或自动合成。",
         "恭喜过了五关！点击“防御塔”看看你的塔。",
         "在这里可以查看每座塔的星级和碎片。",
         "选中机枪塔，用碎片和物资为它升星。",

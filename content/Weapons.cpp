@@ -119,7 +119,9 @@ Template* Add(WeaponCatalogue& cat, const std::string& name, Template::Build bui
 const Template* ShotTrail(WeaponCatalogue& cat, const std::string& name, unsigned rgba,
                           float size) {
     return Add(cat, name + "Trail", [rgba, size](Entity& e) {
-        e.AddComponent<TowerDefense::Effects::PoolableEffect>()->initialPoolCapacity = 16;
+        // A streak outlives its shot: a block of towers firing into a crowd keeps more than
+        // sixteen alive.
+        e.AddComponent<TowerDefense::Effects::PoolableEffect>()->initialPoolCapacity = 32;
         auto* trail = e.AddComponent<engine::TrailRenderer>();
         trail->time = 0.3f;
         trail->startWidth = size * 1.6f;
@@ -135,7 +137,8 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
     ShotTemplates& s = cat->shots;
     const Template* status = s.statusEffect = Add(*cat, "StatusEffect", BuildStatusEffect);
     const Template* hit = s.hitEffect = Add(*cat, "HitEffect", [](Entity& e) {
-        e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = 16;
+        // Every hit of every tower bursts: fifty towers keep some sixty alive.
+        e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = 64;
         auto* p = e.AddComponent<engine::ParticleSystem>();
         p->loop = false;
         p->duration = 0.2f;
@@ -164,7 +167,8 @@ std::unique_ptr<WeaponCatalogue> BuildWeapons() {
                    });
     s.wobbling = Add(*cat, "WobblingShot",
                      [hit, trail = ShotTrail(*cat, "WobblingShot", 0xbb8fceff, 0.3f)](Entity& e) {
-                         FlyingShot(e, hit, 0xbb8fceff, 0.3f, false, 16);
+                         // One shot per target in range: more in flight than the others.
+                         FlyingShot(e, hit, 0xbb8fceff, 0.3f, false, 32);
                          WithTrail(e, trail);
                          auto* p = e.AddComponent<Proj::WobblingHomingProjectile>();
                          p->startSpeed = 12;

@@ -24,7 +24,11 @@ public:
     // The ice around a frozen agent: sized to the agent's shape each time it is shown.
     engine::Ref<engine::ShapeRenderer> ice;
 
-    void OnActivate() override { Show(StatusLook::None); }
+    void OnCreate() override;
+    void OnActivate() override {
+        m_Owner.Reset();
+        Show(StatusLook::None);
+    }
     void OnTick() override;
     StatusLook shown() const { return m_Shown; }
 
@@ -34,6 +38,11 @@ private:
     // The shown child's mark (a world label) beside the top of the host's shape.
     void PlaceMark(engine::Entity& child);
     StatusLook m_Shown = StatusLook::None;
+    // The effect found holding this visual, and what it is: a held visual keeps one owner for
+    // its whole time on a host, so a frame only asks that owner again (a slow may turn into a
+    // freeze) instead of scanning every component of the host.
+    engine::Ref<engine::Component> m_Owner;
+    StatusLook m_OwnerKind = StatusLook::None;
 };
 
 }  // namespace TowerDefense::Effects

@@ -157,6 +157,9 @@ protected:
             if (!item) return item;
         }
         m_All.push_back(item);
+        // Every copy may come back at once: the idle list has room for all of them, so that a
+        // return never grows it.
+        if (m_Available.capacity() < m_All.capacity()) m_Available.reserve(m_All.capacity());
         m_Available.push_back(item);
         return item;
     }

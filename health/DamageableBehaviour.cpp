@@ -7,8 +7,9 @@ namespace Core::Health {
 void DamageableBehaviour::OnCreate() {
     configuration.Init();
     // Every tower range the agent walks into listens here (and every effect on it): room for a
-    // crowded crossing, so that entering one more range does not grow the list mid-frame.
-    removed.Reserve(32);
+    // crowded crossing (a block of fifty towers and their homing shots reach past 32), so that
+    // entering one more range does not grow the list mid-frame.
+    removed.Reserve(64);
     m_ConfigurationDiedSub =
         configuration.died.Subscribe(this, &DamageableBehaviour::OnConfigurationDied);
 }

@@ -132,6 +132,12 @@ void GameManager::UpdateSetFps() {
 bool GameManager::OpenGuideList(int index) {
     auto it = m_guideDictionary.find(index);
     if (it == m_guideDictionary.end() || it->second.isA) return false;
+    // The steps run in one order, but the player may do a later step's deed first (move a tower
+    // to a battle position before merging): the later card then supersedes the earlier one
+    // still on screen, so two cards never lie over each other.
+    for (auto earlier = m_guideDictionary.begin(); earlier != it; ++earlier)
+        if (const engine::Entity* e = earlier->second.obj.get(); e && e->activeSelf())
+            EndGuideList(earlier->first);
     if (auto* step = it->second.obj.get()) step->SetActive(true);
     return true;
 }

@@ -117,9 +117,9 @@ Targetter::Targetable* Targetter::GetNearestTargetable() {
 }
 
 void Targetter::OnBeforeFirstTick() {
-    // A big wave fills a range with a hundred agents and more: room for them up front, so the
-    // list never grows in the middle of a battle.
-    m_TargetsInRange.reserve(256);
+    // A big wave fills a range with a hundred agents and more (a thousand-strong crowd, past
+    // 256): room for them up front, so the list never grows in the middle of a battle.
+    m_TargetsInRange.reserve(512);
     m_SearchTimer = searchRate;
     m_WaitTimer = idleWaitTime;
 }

@@ -74,6 +74,12 @@ class TweenSystem final : public System {
 public:
     enum class Kind { Position, LocalPosition, LocalScale, RectPosition, RectSize, Value };
 
+    // Room for a battle's coin flights and pop-ups at once, so starting one does not allocate.
+    TweenSystem() {
+        m_Tweens.reserve(64);
+        m_Added.reserve(64);
+    }
+
     TweenHandle Start(Kind kind, Object* target, glm::vec3 to, float seconds, Ease ease,
                       std::function<void(float)> onValue = nullptr, float from = 0);
     void PresentationUpdate(float deltaTime, float unscaledDeltaTime) override;

@@ -53,6 +53,9 @@ Engine::Engine(std::unique_ptr<IFrameClock> clock)
     m_PhysicsSteps.reserve(256);
     m_Calls.reserve(256);
     m_DueScratch.reserve(256);
+    // A wave's deaths queue their removals in one frame.
+    m_DestroyQueue.reserve(256);
+    m_DestroyScratch.reserve(256);
 }
 
 Engine::~Engine() {

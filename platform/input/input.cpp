@@ -79,15 +79,25 @@ void InputSystem::EnsurePolled() {
 
     // An event that must wait holds back the later events of the same finger, button or key
     // (so their order holds); everything else still arrives this frame.
+    // The mouse has one position for all its buttons: once a button has gone down or up this
+    // frame, later mouse events wait, so the frame sees the press where it happened even when
+    // the pointer moved on before the frame came (a slow frame, a quick flick).
     m_Blocked.clear();
     m_Deferred.clear();
+    bool mouseSettled = false;
     for (const InputEvent& e : m_Queue) {
+        const bool mouse =
+            e.kind == InputEvent::Kind::MouseMove || e.kind == InputEvent::Kind::MouseButton;
         const int channel = Channel(e);
-        const bool blocked = channel != 0 && std::find(m_Blocked.begin(), m_Blocked.end(),
-                                                       channel) != m_Blocked.end();
+        const bool blocked = (mouse && mouseSettled) ||
+                             (channel != 0 && std::find(m_Blocked.begin(), m_Blocked.end(),
+                                                        channel) != m_Blocked.end());
         if (blocked || !Apply(e)) {
             if (channel != 0 && !blocked) m_Blocked.push_back(channel);
+            if (mouse) mouseSettled = true;
             m_Deferred.push_back(e);
+        } else if (e.kind == InputEvent::Kind::MouseButton) {
+            mouseSettled = true;
         }
     }
     m_Queue.swap(m_Deferred);

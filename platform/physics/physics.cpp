@@ -4,6 +4,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -236,7 +237,11 @@ struct PhysicsWorld::Impl {
     // triggers, two sides that do not simulate) are checked where a pair would cost narrow-phase
     // work: here.
     struct Dispatcher final : btCollisionDispatcher {
-        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {}
+        // Room for the contact manifolds of a crowded battle: grown in play, the list would
+        // allocate in the step that first meets more touching pairs.
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {
+            m_manifoldsPtr.reserve(1024);
+        }
         const Impl* impl = nullptr;
         bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
             // Most pairs in the cache are trigger candidates, or two resting static colliders:
@@ -269,6 +274,37 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // The solver's working lists, reserved for a busy battle's contacts (shots striking walkers
+    // and ground): grown in play, each would allocate in the step that first needs more room.
+    struct Solver final : btSequentialImpulseConstraintSolver {
+        Solver() {
+            m_tmpSolverBodyPool.reserve(512);
+            m_tmpSolverContactConstraintPool.reserve(1024);
+            m_tmpSolverContactFrictionConstraintPool.reserve(2048);
+            m_tmpSolverContactRollingFrictionConstraintPool.reserve(64);
+            m_tmpSolverNonContactConstraintPool.reserve(64);
+            m_orderTmpConstraintPool.reserve(1024);
+            m_orderFrictionConstraintPool.reserve(2048);
+            m_orderNonContactConstraintPool.reserve(64);
+        }
+    };
+
+    // Calls `callback` for every broadphase proxy whose box meets [lo, hi], as the broadphase's
+    // own aabbTest does, on the kept stack.
+    void AabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
+        struct Leaves final : btDbvt::ICollide {
+            btBroadphaseAabbCallback* callback = nullptr;
+            void Process(const btDbvtNode* leaf) override {
+                callback->process(static_cast<btDbvtProxy*>(leaf->data));
+            }
+        };
+        Leaves leaves;
+        leaves.callback = &callback;
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        for (btDbvt& set : broadphase->m_sets)
+            set.collideTVNoStackAlloc(set.m_root, bounds, queryStack, leaves);
+    }
+
     explicit Impl(PhysicsWorld* o) : owner(o) {
         candidatesCallback.impl = this;
         config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -279,7 +315,7 @@ struct PhysicsWorld::Impl {
         // broadphase about every tenth step instead of every step. Only candidate pairs grow:
         // contacts and triggers are still decided on the shapes.
         broadphase->m_prediction = 1.0f;
-        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
         world->setGravity(ToBt(gravity));
@@ -292,11 +328,15 @@ struct PhysicsWorld::Impl {
         live.reserve(256);
         triggerPairs.reserve(1024);
         triggerIndex.Reserve(1024);
-        contactPairs.reserve(128);
-        contactScratch.reserve(128);
-        exits.reserve(64);
-        enters.reserve(64);
-        contacts.reserve(64);
+        contactPairs.reserve(1024);
+        contactScratch.reserve(1024);
+        // A thousand walkers streaming through fifty ranges enter and leave hundreds a step.
+        // (The delivered lists swap with these each step: both pairs need the room.)
+        for (auto* list : {&exits, &enters, &deliverExits, &deliverEnters}) list->reserve(1024);
+        contacts.reserve(256);
+        queryStack.reserve(1024);
+        // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
+        world->getSimulationIslandManager()->getUnionFind().reset(1024);
     }
 
     ~Impl() {
@@ -582,7 +622,7 @@ struct PhysicsWorld::Impl {
         candidates.clear();
         AabbCollector collect;
         collect.out = &candidates;
-        broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+        AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
             // The cache applies the groups and masks, and tells the trigger candidates.
@@ -1147,7 +1187,10 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<Solver> solver;
+    // The box queries' traversal stack, kept: Bullet's own query grows a fresh one on the heap
+    // whenever the tree is deeper than its small stack buffer (a thousand walkers).
+    btNodeStack queryStack;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::vector<Record> records;
@@ -1464,8 +1507,7 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
     cb.triggers = impl.HitsTriggers(triggers);
     cb.results = results;
     impl.SyncFresh();
-    impl.broadphase->aabbTest(ToBt(position - glm::vec3(radius)),
-                              ToBt(position + glm::vec3(radius)), cb);
+    impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)), cb);
     return cb.count;
 }
 

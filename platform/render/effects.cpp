@@ -20,7 +20,7 @@ float ParticleSystem::Rand01() {
 void ParticleSystem::OnCreate() {
     m_Rng ^= static_cast<uint32_t>(GetInstanceID()) * 2654435761u;
     if (m_Rng == 0) m_Rng = 1;
-    m_Particles.reserve(static_cast<size_t>(std::max(0, maxParticles)));
+    Reserve();
     if (playOnAwake) Play();
 }
 
@@ -132,6 +132,13 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 // --- TrailRenderer ---
+
+void TrailRenderer::OnCreate() {
+    // At most a point a frame lives `time` seconds: room for that at up to 120 frames a second,
+    // so a pooled trail's first flight does not grow its list point by point.
+    const float frames = std::max(0.0f, time) * 120.0f;
+    m_Points.reserve(std::min<size_t>(256, static_cast<size_t>(std::min(frames, 256.0f)) + 4));
+}
 
 void TrailRenderer::OnActivate() {
     if (!m_Listed && Engine::exists()) Engine::instance().Service<PresentationSystem>().Add(this);

@@ -55,6 +55,10 @@ public:
     float time() const { return m_Time; }
 
     void Simulate(float dt);
+    // Room for maxParticles live particles now. Creation does it; a system built inactive in a
+    // pooled copy (shown later, in play) calls it when its copy is made, so that its first
+    // showing does not allocate in the middle of a frame.
+    void Reserve() { m_Particles.reserve(static_cast<size_t>(std::max(0, maxParticles))); }
     void OnCreate() override;
     void OnActivate() override;
 
@@ -86,12 +90,13 @@ public:
     const std::vector<Point>& points() const { return m_Points; }
     float now() const { return m_Now; }
     void Simulate(float dt);
+    void OnCreate() override;
     void OnActivate() override;
 
 private:
     friend class PresentationSystem;
     bool m_Listed = false;
-    std::vector<Point> m_Points;
+    std::vector<Point> m_Points;  // at most 256
     float m_Now = 0;
 };
 

@@ -18,8 +18,12 @@ namespace engine::sdl {
 // Texture ids of the draw list to SDL textures (id 0 is "no texture").
 class TextureRegistry {
 public:
-    int Add(SDL_Texture* t) {
+    // `pixels`, when given, is an ARGB8888 copy of the texture that its owner keeps equal to
+    // it; the registry owns it. A software target copies from it directly instead of asking
+    // the renderer (which cannot hand out a static texture's pixels).
+    int Add(SDL_Texture* t, SDL_Surface* pixels = nullptr) {
         m_Textures.push_back(t);
+        m_Pixels.push_back(pixels);
         return static_cast<int>(m_Textures.size());
     }
     SDL_Texture* Get(int id) const {
@@ -27,20 +31,33 @@ public:
                    ? m_Textures[static_cast<size_t>(id - 1)]
                    : nullptr;
     }
+    SDL_Surface* Pixels(int id) const {
+        return id > 0 && id <= static_cast<int>(m_Pixels.size())
+                   ? m_Pixels[static_cast<size_t>(id - 1)]
+                   : nullptr;
+    }
     ~TextureRegistry() {
         for (SDL_Texture* t : m_Textures)
             if (t) SDL_DestroyTexture(t);
+        for (SDL_Surface* s : m_Pixels)
+            if (s) SDL_FreeSurface(s);
         if (staticLayer) SDL_DestroyTexture(staticLayer);
+        if (staticLayerPixels) SDL_FreeSurface(staticLayerPixels);
     }
 
     // The draw list's static layer as last drawn (see DrawList::keepStaticLayer), and the key
     // it was drawn for.
     SDL_Texture* staticLayer = nullptr;
+    // Its pixels in the format of the surface a software renderer draws into, read back when
+    // it is drawn: copying rows from here leaves the target in the cache for what is drawn
+    // over it (the renderer's own copy writes past the cache).
+    SDL_Surface* staticLayerPixels = nullptr;
     uint64_t staticLayerKey = 0;
     int staticLayerWidth = 0, staticLayerHeight = 0;
 
 private:
     std::vector<SDL_Texture*> m_Textures;
+    std::vector<SDL_Surface*> m_Pixels;
 };
 
 // Glyph images packed in rows on 1024x1024 pages of the renderer's textures. A full atlas
@@ -61,13 +78,15 @@ public:
     void Detach();
 
 private:
-    static void ClearPage(SDL_Texture* t);
+    struct Page;
+    static void ClearPage(const Page& p);
     std::string m_What;
     SDL_Renderer* m_Renderer = nullptr;
     TextureRegistry* m_Textures = nullptr;
     struct Page {
         int texture = 0;
         SDL_Texture* sdl = nullptr;
+        SDL_Surface* pixels = nullptr;  // the page's copy, owned by the registry
         int x = 0, y = 0, rowHeight = 0;
     };
     std::vector<Page> m_Pages;

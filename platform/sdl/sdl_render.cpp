@@ -116,16 +116,17 @@ void TtfFont::NewFrame() {
 
 // --- GlyphAtlas ---
 
-void GlyphAtlas::ClearPage(SDL_Texture* t) {
+void GlyphAtlas::ClearPage(const Page& p) {
     // Transparent: unfilled atlas space must not show through linear filtering.
     std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
-    SDL_UpdateTexture(t, nullptr, clear.data(), kPageSize * 4);
+    SDL_UpdateTexture(p.sdl, nullptr, clear.data(), kPageSize * 4);
+    if (p.pixels) SDL_FillRect(p.pixels, nullptr, 0);
 }
 
 void GlyphAtlas::Reset() {
     m_Full = false;
     for (Page& p : m_Pages) {
-        ClearPage(p.sdl);
+        ClearPage(p);
         p.x = p.y = p.rowHeight = 0;
     }
 }
@@ -151,6 +152,14 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
             if (p.y + h + 1 <= kPageSize) {
                 SDL_Rect r{p.x, p.y, w, h};
                 SDL_UpdateTexture(p.sdl, &r, glyph->pixels, glyph->pitch);
+                if (p.pixels)
+                    for (int row = 0; row < h; ++row)
+                        std::memcpy(static_cast<uint8_t*>(p.pixels->pixels) +
+                                        static_cast<ptrdiff_t>(p.y + row) * p.pixels->pitch +
+                                        static_cast<ptrdiff_t>(p.x) * 4,
+                                    static_cast<const uint8_t*>(glyph->pixels) +
+                                        static_cast<ptrdiff_t>(row) * glyph->pitch,
+                                    static_cast<size_t>(w) * 4);
                 out.texture = p.texture;
                 out.u0 = static_cast<float>(p.x) / kPageSize;
                 out.v0 = static_cast<float>(p.y) / kPageSize;
@@ -172,10 +181,15 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
                                            SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
         if (!t) return false;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        ClearPage(t);
         Page page;
         page.sdl = t;
-        page.texture = m_Textures->Add(t);
+        // Only a software renderer's target is written directly, so only it needs the copy.
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(m_Renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+            page.pixels = SDL_CreateRGBSurfaceWithFormat(0, kPageSize, kPageSize, 32,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+        ClearPage(page);
+        page.texture = m_Textures->Add(t, page.pixels);
         m_Pages.push_back(page);
     }
     return false;
@@ -261,18 +275,38 @@ void BatchRects(SDL_Renderer* renderer, const DrawCommand* first, const DrawComm
                        indices.data(), static_cast<int>(indices.size()));
 }
 
-// Opaque flat-coloured triangles written straight into a 32-bit target surface. SDL's software
-// renderer takes each triangle of a geometry call as its own command and fills it pixel by
-// pixel through a bounding box; the world's solids (a few thousand small faces) cost far less
-// as rows. Rows run through pixel centres with half-open ends, so triangles sharing an edge
-// leave neither a gap nor an overlap.
+// Flat and shaded triangles, rectangles and one-to-one images written straight into a 32-bit
+// target surface. SDL's software renderer takes each triangle of a geometry call as its own
+// command, fills it through its bounding box, and blends a translucent one by way of a
+// temporary surface made for that triangle alone; an image costs a command and a blit set-up.
+// The world's solids (a few thousand small faces), the streaks and particles, and the text and
+// icons of the interface cost far less as rows. Rows run through pixel centres with half-open
+// ends, so triangles sharing an edge leave neither a gap nor an overlap.
+//
+// Blending gives the renderer's own results: a fill blends with premultiplied, rounded
+// arithmetic; a translucent triangle and an unmodulated image with its per-pixel blitter
+// (weights in 256ths, the destination's taken as 255 − alpha); a tinted or faded image with
+// its exact division by 255.
 class DirectFill {
 public:
-    explicit DirectFill(SDL_Surface* target) : m_Target(target) {}
+    DirectFill(SDL_Surface* target, const TextureRegistry* textures)
+        : m_Target(target), m_Textures(textures) {
+        if (!usable()) return;
+        const SDL_PixelFormat* f = m_Target->format;
+        m_Blendable = f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+        m_Rs = f->Rshift;
+        m_Gs = f->Gshift;
+        m_Bs = f->Bshift;
+        m_Keep = ~(f->Rmask | f->Gmask | f->Bmask);
+        m_RgbLayout = m_Blendable && m_Rs == 16 && m_Gs == 8 && m_Bs == 0;
+    }
     bool usable() const {
         return m_Target && m_Target->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(m_Target);
     }
-    // False (and nothing drawn) when a triangle has more than one colour.
+    // Eight bits a channel, which the blending below assumes.
+    bool blendable() const { return m_Blendable; }
+
+    // False when a triangle has more than one colour (alpha aside).
     static bool Uniform(const DrawVertex* v, const int* idx, int count) {
         for (int i = 0; i < count; i += 3) {
             const DrawVertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
@@ -281,76 +315,120 @@ public:
         }
         return true;
     }
+
+    // Opaque triangles, each of its first vertex's colour.
     void Triangles(const DrawVertex* v, const int* idx, int count, const DrawCommand& cmd) {
-        int cx0 = 0, cy0 = 0, cx1 = m_Target->w, cy1 = m_Target->h;
-        if (cmd.clipW > 0) {
-            cx0 = std::max(cx0, cmd.clipX);
-            cy0 = std::max(cy0, cmd.clipY);
-            cx1 = std::min(cx1, cmd.clipX + cmd.clipW);
-            cy1 = std::min(cy1, cmd.clipY + cmd.clipH);
-        }
-        if (cx1 <= cx0 || cy1 <= cy0) return;
-        auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
-        const int pitch = m_Target->pitch;
+        const Clip clip = ClipOf(cmd);
+        if (clip.empty()) return;
+        uint32_t color = 0, key = 0xffffffffu;  // the mapped colour of the last triangle
         for (int i = 0; i < count; i += 3) {
-            const DrawVertex* p[3] = {&v[idx[i]], &v[idx[i + 1]], &v[idx[i + 2]]};
-            if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
-            if (p[1]->y > p[2]->y) std::swap(p[1], p[2]);
-            if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
-            const float y0 = p[0]->y, y1 = p[1]->y, y2 = p[2]->y;
-            if (y2 - y0 <= 0) continue;
-            const uint32_t color = Color(*p[0]);
-            const int rowFirst = std::max(cy0, static_cast<int>(std::ceil(y0 - 0.5f)));
-            const int rowEnd = std::min(cy1, static_cast<int>(std::ceil(y2 - 0.5f)));
-            // The long edge p0-p2 against the two short ones.
-            const float longSlope = (p[2]->x - p[0]->x) / (y2 - y0);
-            for (int y = rowFirst; y < rowEnd; ++y) {
-                const float cy = static_cast<float>(y) + 0.5f;
-                const float xa = p[0]->x + (cy - y0) * longSlope;
-                float xb;
-                if (cy < y1)
-                    xb = p[0]->x + (cy - y0) * (p[1]->x - p[0]->x) / (y1 - y0);
-                else if (y2 > y1)
-                    xb = p[1]->x + (cy - y1) * (p[2]->x - p[1]->x) / (y2 - y1);
-                else
-                    xb = p[1]->x;
-                const float l = std::min(xa, xb), r = std::max(xa, xb);
-                const int x0 = std::max(cx0, static_cast<int>(std::ceil(l - 0.5f)));
-                const int x1 = std::min(cx1, static_cast<int>(std::ceil(r - 0.5f)));
-                if (x1 <= x0) continue;
-                auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-                std::fill(row + x0, row + x1, color);
+            const DrawVertex& a = v[idx[i]];
+            const uint32_t rgb =
+                static_cast<uint32_t>(a.r) << 16 | static_cast<uint32_t>(a.g) << 8 | a.b;
+            if (rgb != key) {
+                key = rgb;
+                color = SDL_MapRGBA(m_Target->format, a.r, a.g, a.b, 255);
             }
+            Spans(a, v[idx[i + 1]], v[idx[i + 2]], clip, [&](uint32_t* row, int, int x0, int x1) {
+                std::fill(row + x0, row + x1, color);
+            });
+        }
+    }
+
+    // Translucent triangles, colours interpolated across each one as the renderer does.
+    void BlendedTriangles(const DrawVertex* v, const int* idx, int count, const DrawCommand& cmd) {
+        const Clip clip = ClipOf(cmd);
+        if (clip.empty()) return;
+        for (int i = 0; i < count; i += 3) {
+            const DrawVertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
+            if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.r == c.r && a.g == c.g &&
+                a.b == c.b && a.a == c.a) {
+                if (a.a == 0) continue;
+                const unsigned alpha = a.a, inv = 255u - alpha;
+                const unsigned sr = (a.r * alpha) >> 8, sg = (a.g * alpha) >> 8,
+                               sb = (a.b * alpha) >> 8;
+                const uint32_t solid = SDL_MapRGBA(m_Target->format, a.r, a.g, a.b, 255);
+                Spans(a, b, c, clip, [&](uint32_t* row, int, int x0, int x1) {
+                    if (alpha == 255) {
+                        std::fill(row + x0, row + x1, solid);
+                        return;
+                    }
+                    for (int x = x0; x < x1; ++x) {
+                        const uint32_t d = row[x];
+                        row[x] =
+                            Pack(d, sr + ((Ch(d, m_Rs) * inv) >> 8),
+                                 sg + ((Ch(d, m_Gs) * inv) >> 8), sb + ((Ch(d, m_Bs) * inv) >> 8));
+                    }
+                });
+                continue;
+            }
+            // Each channel is an affine function of the pixel centre, stepped in 16.16 fixed
+            // point along a row.
+            const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+            if (det == 0) continue;
+            float gx[4], gy[4], g0[4];
+            const float va[4] = {a.r * 1.0f, a.g * 1.0f, a.b * 1.0f, a.a * 1.0f};
+            const float vb[4] = {b.r * 1.0f, b.g * 1.0f, b.b * 1.0f, b.a * 1.0f};
+            const float vc[4] = {c.r * 1.0f, c.g * 1.0f, c.b * 1.0f, c.a * 1.0f};
+            for (int k = 0; k < 4; ++k) {
+                const float db = vb[k] - va[k], dc = vc[k] - va[k];
+                gx[k] = (db * (c.y - a.y) - dc * (b.y - a.y)) / det;
+                gy[k] = (dc * (b.x - a.x) - db * (c.x - a.x)) / det;
+                g0[k] = va[k] - gx[k] * a.x - gy[k] * a.y;
+            }
+            auto fixed = [](float v) {
+                return static_cast<int32_t>(std::clamp(v, -1.0e4f, 1.0e4f) * 65536.0f);
+            };
+            int32_t step[4];
+            for (int k = 0; k < 4; ++k) step[k] = fixed(gx[k]);
+            // Streaks mostly fade in alpha alone.
+            const bool oneColour =
+                a.r == b.r && a.g == b.g && a.b == b.b && a.r == c.r && a.g == c.g && a.b == c.b;
+            const uint32_t rgb =
+                static_cast<uint32_t>(a.r) << 16 | static_cast<uint32_t>(a.g) << 8 | a.b;
+            Spans(a, b, c, clip, [&](uint32_t* row, int y, int x0, int x1) {
+                const float cy = static_cast<float>(y) + 0.5f, cx = static_cast<float>(x0) + 0.5f;
+                int32_t at[4];
+                for (int k = 0; k < 4; ++k) at[k] = fixed(g0[k] + gx[k] * cx + gy[k] * cy);
+                if (m_RgbLayout && oneColour) {
+                    for (int x = x0; x < x1; ++x, at[3] += step[3]) {
+                        const unsigned alpha = Fixed8(at[3]);
+                        if (alpha != 0) row[x] = BlitBlendRgb(row[x], rgb, alpha);
+                    }
+                    return;
+                }
+                for (int x = x0; x < x1; ++x) {
+                    const unsigned alpha = Fixed8(at[3]);
+                    if (alpha != 0) {
+                        const uint32_t d = row[x];
+                        row[x] = Pack(d, BlitBlend(Fixed8(at[0]), alpha, Ch(d, m_Rs)),
+                                      BlitBlend(Fixed8(at[1]), alpha, Ch(d, m_Gs)),
+                                      BlitBlend(Fixed8(at[2]), alpha, Ch(d, m_Bs)));
+                    }
+                    for (int k = 0; k < 4; ++k) at[k] += step[k];
+                }
+            });
         }
     }
 
     // A run of rectangles of the command's colour, blended as the renderer blends a fill
     // (source weighted by its alpha over the rest), or copied when opaque.
     void Rects(const DrawRect* rects, int count, const DrawCommand& cmd) {
-        int cx0 = 0, cy0 = 0, cx1 = m_Target->w, cy1 = m_Target->h;
-        if (cmd.clipW > 0) {
-            cx0 = std::max(cx0, cmd.clipX);
-            cy0 = std::max(cy0, cmd.clipY);
-            cx1 = std::min(cx1, cmd.clipX + cmd.clipW);
-            cy1 = std::min(cy1, cmd.clipY + cmd.clipH);
-        }
+        const Clip clip = ClipOf(cmd);
         auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
         const int pitch = m_Target->pitch;
-        const SDL_PixelFormat* f = m_Target->format;
         const bool opaque = !cmd.blend || cmd.a == 255;
-        const uint32_t solid = SDL_MapRGBA(f, cmd.r, cmd.g, cmd.b, 255);
-        // The renderer's blend of a fill: premultiplied source plus the destination times the
-        // inverse alpha, with its rounding.
-        auto mul = [](unsigned a, unsigned b) { return (a * b + 1 + ((a * b) >> 8)) >> 8; };
+        const uint32_t solid = SDL_MapRGBA(m_Target->format, cmd.r, cmd.g, cmd.b, 255);
         const unsigned inva = 255u - cmd.a;
-        const unsigned sr = mul(cmd.r, cmd.a), sg = mul(cmd.g, cmd.a), sb = mul(cmd.b, cmd.a);
+        const unsigned sr = Mul255(cmd.r, cmd.a), sg = Mul255(cmd.g, cmd.a),
+                       sb = Mul255(cmd.b, cmd.a);
         for (int i = 0; i < count; ++i) {
             const DrawRect& r = rects[i];
             // Whole pixels as the renderer takes them (truncated, at least one wide).
             const int rx = static_cast<int>(r.x), ry = static_cast<int>(r.y);
-            const int x0 = std::max(cx0, rx), y0 = std::max(cy0, ry);
-            const int x1 = std::min(cx1, rx + std::max(static_cast<int>(r.w), 1));
-            const int y1 = std::min(cy1, ry + std::max(static_cast<int>(r.h), 1));
+            const int x0 = std::max(clip.x0, rx), y0 = std::max(clip.y0, ry);
+            const int x1 = std::min(clip.x1, rx + std::max(static_cast<int>(r.w), 1));
+            const int y1 = std::min(clip.y1, ry + std::max(static_cast<int>(r.h), 1));
             if (x1 <= x0 || y1 <= y0) continue;
             for (int y = y0; y < y1; ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
@@ -358,32 +436,230 @@ public:
                     std::fill(row + x0, row + x1, solid);
                     continue;
                 }
+                if (m_RgbLayout) {
+                    const uint32_t srb = sr << 16 | sb, sgp = sg << 8;
+                    for (int x = x0; x < x1; ++x) {
+                        const uint32_t d = row[x];
+                        row[x] = (d & 0xff000000u) | (srb + Mul255Rb(d & 0xff00ffu, inva)) |
+                                 (sgp + (Mul255((d >> 8) & 0xffu, inva) << 8));
+                    }
+                    continue;
+                }
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t d = row[x];
-                    const unsigned dr = (d & f->Rmask) >> f->Rshift, dg = (d & f->Gmask) >> f->Gshift,
-                                   db = (d & f->Bmask) >> f->Bshift;
-                    row[x] = (d & ~(f->Rmask | f->Gmask | f->Bmask)) |
-                             ((sr + mul(inva, dr)) << f->Rshift) |
-                             ((sg + mul(inva, dg)) << f->Gshift) |
-                             ((sb + mul(inva, db)) << f->Bshift);
+                    row[x] = Pack(d, sr + Mul255(inva, Ch(d, m_Rs)), sg + Mul255(inva, Ch(d, m_Gs)),
+                                  sb + Mul255(inva, Ch(d, m_Bs)));
                 }
             }
         }
     }
 
-private:
-    uint32_t Color(const DrawVertex& v) const {
-        return SDL_MapRGBA(m_Target->format, v.r, v.g, v.b, 255);
+    // A run of images of one texture. False (and nothing drawn) when the texture has no copy
+    // or an image would be scaled: the caller hands the run to the renderer.
+    bool Images(const DrawImage* images, int count, const DrawCommand& cmd) {
+        SDL_Surface* src = m_Textures ? m_Textures->Pixels(cmd.texture) : nullptr;
+        if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+        const int tw = src->w, th = src->h;
+        for (int i = 0; i < count; ++i) {
+            const DrawImage& img = images[i];
+            const int sw = static_cast<int>((img.u1 - img.u0) * tw + 0.5f);
+            const int sh = static_cast<int>((img.v1 - img.v0) * th + 0.5f);
+            if (sw != static_cast<int>(img.dst.w) || sh != static_cast<int>(img.dst.h))
+                return false;
+        }
+        const Clip clip = ClipOf(cmd);
+        if (clip.empty()) return true;
+        const bool modulated = cmd.r != 255 || cmd.g != 255 || cmd.b != 255 || cmd.a != 255;
+        auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
+        const int pitch = m_Target->pitch;
+        for (int i = 0; i < count; ++i) {
+            const DrawImage& img = images[i];
+            const int sx = static_cast<int>(img.u0 * tw + 0.5f);
+            const int sy = static_cast<int>(img.v0 * th + 0.5f);
+            const int sw = static_cast<int>(img.dst.w), sh = static_cast<int>(img.dst.h);
+            // The renderer truncates the corner and the size separately.
+            const int dx = static_cast<int>(img.dst.x), dy = static_cast<int>(img.dst.y);
+            const int x0 = std::max({clip.x0, dx, dx - sx}), y0 = std::max({clip.y0, dy, dy - sy});
+            const int x1 = std::min({clip.x1, dx + sw, dx + tw - sx});
+            const int y1 = std::min({clip.y1, dy + sh, dy + th - sy});
+            if (x1 <= x0 || y1 <= y0) continue;
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
+                const auto* from = reinterpret_cast<const uint32_t*>(
+                                       static_cast<const uint8_t*>(src->pixels) +
+                                       static_cast<ptrdiff_t>(sy + y - dy) * src->pitch) +
+                                   (sx - dx);
+                if (modulated)
+                    CopyModulated(row, from, x0, x1, cmd);
+                else
+                    Copy(row, from, x0, x1);
+            }
+        }
+        return true;
     }
+
+private:
+    struct Clip {
+        int x0, y0, x1, y1;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    struct Gradient {
+        float dx, dy, at;
+    };
+
+    Clip ClipOf(const DrawCommand& cmd) const {
+        Clip c{0, 0, m_Target->w, m_Target->h};
+        if (cmd.clipW > 0) {
+            c.x0 = std::max(c.x0, cmd.clipX);
+            c.y0 = std::max(c.y0, cmd.clipY);
+            c.x1 = std::min(c.x1, cmd.clipX + cmd.clipW);
+            c.y1 = std::min(c.y1, cmd.clipY + cmd.clipH);
+        }
+        return c;
+    }
+
+    // Calls fill(row, y, x0, x1) for each row of pixels whose centres the triangle covers.
+    template <class Fill>
+    void Spans(const DrawVertex& va, const DrawVertex& vb, const DrawVertex& vc, const Clip& clip,
+               Fill&& fill) {
+        const DrawVertex* p[3] = {&va, &vb, &vc};
+        if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
+        if (p[1]->y > p[2]->y) std::swap(p[1], p[2]);
+        if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
+        const float y0 = p[0]->y, y1 = p[1]->y, y2 = p[2]->y;
+        if (y2 - y0 <= 0) return;
+        const int rowFirst = std::max(clip.y0, static_cast<int>(std::ceil(y0 - 0.5f)));
+        const int rowEnd = std::min(clip.y1, static_cast<int>(std::ceil(y2 - 0.5f)));
+        auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
+        const int pitch = m_Target->pitch;
+        // The long edge p0-p2 against the two short ones.
+        const float longSlope = (p[2]->x - p[0]->x) / (y2 - y0);
+        const float upperSlope = y1 > y0 ? (p[1]->x - p[0]->x) / (y1 - y0) : 0;
+        const float lowerSlope = y2 > y1 ? (p[2]->x - p[1]->x) / (y2 - y1) : 0;
+        for (int y = rowFirst; y < rowEnd; ++y) {
+            const float cy = static_cast<float>(y) + 0.5f;
+            const float xa = p[0]->x + (cy - y0) * longSlope;
+            float xb;
+            if (cy < y1)
+                xb = p[0]->x + (cy - y0) * upperSlope;
+            else if (y2 > y1)
+                xb = p[1]->x + (cy - y1) * lowerSlope;
+            else
+                xb = p[1]->x;
+            const float l = std::min(xa, xb), r = std::max(xa, xb);
+            const int x0 = std::max(clip.x0, static_cast<int>(std::ceil(l - 0.5f)));
+            const int x1 = std::min(clip.x1, static_cast<int>(std::ceil(r - 0.5f)));
+            if (x1 <= x0) continue;
+            fill(reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch), y, x0,
+                 x1);
+        }
+    }
+
+    // a·b/255, rounded down, exactly (a·b at most 255·255).
+    static unsigned Mul255(unsigned a, unsigned b) {
+        const unsigned p = a * b;
+        return (p + 1 + (p >> 8)) >> 8;
+    }
+    static unsigned Fixed8(int32_t v) { return static_cast<unsigned>(std::clamp(v >> 16, 0, 255)); }
+    // BlitBlend of a whole pixel, on a target laid out as the images are (red, green, blue
+    // from bit 16 down): red and blue share one multiply, each in its own 16 bits.
+    static uint32_t BlitBlendRgb(uint32_t d, uint32_t s, unsigned alpha) {
+        if (alpha == 255) return (d & 0xff000000u) | (s & 0xffffffu);
+        const unsigned inv = 255u - alpha;
+        const uint32_t rb = ((((s & 0xff00ffu) * alpha) >> 8) & 0xff00ffu) +
+                            ((((d & 0xff00ffu) * inv) >> 8) & 0xff00ffu);
+        const uint32_t g =
+            ((((s & 0xff00u) * alpha) >> 8) & 0xff00u) + ((((d & 0xff00u) * inv) >> 8) & 0xff00u);
+        return (d & 0xff000000u) | rb | g;
+    }
+    // Mul255 of red and blue at once (each lane's product and rounding fit its 16 bits).
+    static uint32_t Mul255Rb(uint32_t rb, unsigned y) {
+        const uint32_t p = rb * y;
+        return ((p + 0x10001u + ((p >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    }
+    // The renderer's per-pixel alpha blit of one channel.
+    static unsigned BlitBlend(unsigned s, unsigned alpha, unsigned d) {
+        if (alpha == 255) return s;
+        return ((s * alpha) >> 8) + ((d * (255u - alpha)) >> 8);
+    }
+    unsigned Ch(uint32_t d, int shift) const { return (d >> shift) & 0xffu; }
+    uint32_t Pack(uint32_t d, unsigned r, unsigned g, unsigned b) const {
+        return (d & m_Keep) | (r << m_Rs) | (g << m_Gs) | (b << m_Bs);
+    }
+
+    void Copy(uint32_t* row, const uint32_t* from, int x0, int x1) const {
+        if (m_RgbLayout) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t s = from[x];
+                if (s >> 24) row[x] = BlitBlendRgb(row[x], s, s >> 24);
+            }
+            return;
+        }
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t s = from[x];
+            const unsigned alpha = s >> 24;
+            if (alpha == 0) continue;
+            const uint32_t d = row[x];
+            row[x] = Pack(d, BlitBlend((s >> 16) & 0xffu, alpha, Ch(d, m_Rs)),
+                          BlitBlend((s >> 8) & 0xffu, alpha, Ch(d, m_Gs)),
+                          BlitBlend(s & 0xffu, alpha, Ch(d, m_Bs)));
+        }
+    }
+    void CopyModulated(uint32_t* row, const uint32_t* from, int x0, int x1,
+                       const DrawCommand& cmd) const {
+        if (m_RgbLayout) {
+            // Glyphs are white: their tint is the command's colour.
+            const uint32_t tint =
+                static_cast<uint32_t>(cmd.r) << 16 | static_cast<uint32_t>(cmd.g) << 8 | cmd.b;
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t s = from[x];
+                const unsigned alpha = Mul255(s >> 24, cmd.a);
+                if (alpha == 0) continue;
+                const unsigned inv = 255u - alpha;
+                const uint32_t d = row[x];
+                const uint32_t tinted = (s & 0xffffffu) == 0xffffffu
+                                            ? tint
+                                            : Mul255((s >> 16) & 0xffu, cmd.r) << 16 |
+                                                  Mul255((s >> 8) & 0xffu, cmd.g) << 8 |
+                                                  Mul255(s & 0xffu, cmd.b);
+                const uint32_t rb =
+                    Mul255Rb(tinted & 0xff00ffu, alpha) + Mul255Rb(d & 0xff00ffu, inv);
+                const uint32_t g =
+                    Mul255((tinted >> 8) & 0xffu, alpha) + Mul255((d >> 8) & 0xffu, inv);
+                row[x] = (d & 0xff000000u) | rb | g << 8;
+            }
+            return;
+        }
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t s = from[x];
+            const unsigned alpha = Mul255(s >> 24, cmd.a);
+            if (alpha == 0) continue;
+            const unsigned inv = 255u - alpha;
+            const uint32_t d = row[x];
+            const unsigned r = Mul255(Mul255((s >> 16) & 0xffu, cmd.r), alpha);
+            const unsigned g = Mul255(Mul255((s >> 8) & 0xffu, cmd.g), alpha);
+            const unsigned b = Mul255(Mul255(s & 0xffu, cmd.b), alpha);
+            row[x] = Pack(d, r + Mul255(inv, Ch(d, m_Rs)), g + Mul255(inv, Ch(d, m_Gs)),
+                          b + Mul255(inv, Ch(d, m_Bs)));
+        }
+    }
+
     SDL_Surface* m_Target;
+    const TextureRegistry* m_Textures;
+    bool m_Blendable = false;
+    bool m_RgbLayout = false;  // red, green, blue from bit 16 down
+    int m_Rs = 16, m_Gs = 8, m_Bs = 0;
+    uint32_t m_Keep = 0;
 };
 
-// Commands [begin, end) of the list; opaque flat triangles go straight into `direct` when it is
-// the renderer's target surface (null: everything through the renderer).
+// Commands [begin, end) of the list; flat and shaded triangles, rectangles and one-to-one
+// images go straight into `direct` when it is the renderer's target surface (null: everything
+// through the renderer).
 void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureRegistry& textures,
                   size_t begin, size_t end, SDL_Surface* direct = nullptr) {
-    DirectFill fill(direct);
+    DirectFill fill(direct, &textures);
     const bool canFill = fill.usable();
+    const bool canBlend = canFill && fill.blendable();
     bool queued = true;  // renderer calls since the last flush (the clear, at first)
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     const auto& vertices = list.vertices();
@@ -406,6 +682,13 @@ void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureReg
             clipped = false;
         }
         SDL_SetRenderDrawBlendMode(renderer, cmd.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        if (cmd.kind == DrawCommand::Kind::Images && canBlend) {
+            if (queued) SDL_RenderFlush(renderer);
+            if (fill.Images(images.data() + cmd.firstRect, cmd.rectCount, cmd)) {
+                queued = false;
+                continue;
+            }
+        }
         if (cmd.kind == DrawCommand::Kind::Images) {
             queued = true;
             SDL_Texture* tex = textures.Get(cmd.texture);
@@ -424,7 +707,7 @@ void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureReg
             }
             continue;
         }
-        if (cmd.kind == DrawCommand::Kind::Rects && canFill) {
+        if (cmd.kind == DrawCommand::Kind::Rects && (canBlend || (canFill && !cmd.blend))) {
             if (queued) SDL_RenderFlush(renderer);
             queued = false;
             fill.Rects(rects.data() + cmd.firstRect, cmd.rectCount, cmd);
@@ -457,13 +740,20 @@ void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureReg
             continue;
         }
         if (canFill && !cmd.blend && cmd.texture == 0 &&
-            DirectFill::Uniform(vertices.data() + cmd.firstVertex,
-                                indices.data() + cmd.firstIndex, cmd.indexCount)) {
+            DirectFill::Uniform(vertices.data() + cmd.firstVertex, indices.data() + cmd.firstIndex,
+                                cmd.indexCount)) {
             // What the renderer was given so far lands first.
             if (queued) SDL_RenderFlush(renderer);
             queued = false;
             fill.Triangles(vertices.data() + cmd.firstVertex, indices.data() + cmd.firstIndex,
                            cmd.indexCount, cmd);
+            continue;
+        }
+        if (canBlend && cmd.blend && cmd.texture == 0) {
+            if (queued) SDL_RenderFlush(renderer);
+            queued = false;
+            fill.BlendedTriangles(vertices.data() + cmd.firstVertex,
+                                  indices.data() + cmd.firstIndex, cmd.indexCount, cmd);
             continue;
         }
         queued = true;
@@ -477,15 +767,15 @@ void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureReg
 // the whole target (which makes clearing unnecessary). False when there is no layer or no
 // image could be made; the caller then draws everything itself.
 bool DrawStaticLayer(SDL_Renderer* renderer, const DrawList& list, TextureRegistry& textures,
-                     SDL_Color clear) {
+                     SDL_Color clear, SDL_Surface* target) {
     if (list.staticLayerEnd() == 0) return false;
     if (!textures.staticLayer || textures.staticLayerWidth != list.width() ||
         textures.staticLayerHeight != list.height()) {
         if (textures.staticLayer) SDL_DestroyTexture(textures.staticLayer);
         // The format of a window surface, so the copy is a plain one.
-        textures.staticLayer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                 SDL_TEXTUREACCESS_TARGET, list.width(),
-                                                 list.height());
+        textures.staticLayer =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                              list.width(), list.height());
         textures.staticLayerWidth = list.width();
         textures.staticLayerHeight = list.height();
         textures.staticLayerKey = 0;
@@ -498,10 +788,38 @@ bool DrawStaticLayer(SDL_Renderer* renderer, const DrawList& list, TextureRegist
         SDL_RenderSetClipRect(renderer, nullptr);
         SDL_RenderClear(renderer);
         DrawCommands(renderer, list, textures, 0, list.staticLayerEnd());
+        SDL_Surface*& pixels = textures.staticLayerPixels;
+        if (pixels && (!target || pixels->w != list.width() || pixels->h != list.height() ||
+                       pixels->format->format != target->format->format)) {
+            SDL_FreeSurface(pixels);
+            pixels = nullptr;
+        }
+        if (target && target->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target) &&
+            target->w == list.width() && target->h == list.height()) {
+            if (!pixels)
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, list.width(), list.height(), 32,
+                                                        target->format->format);
+            if (pixels && SDL_RenderReadPixels(renderer, nullptr, pixels->format->format,
+                                               pixels->pixels, pixels->pitch) != 0) {
+                SDL_FreeSurface(pixels);
+                pixels = nullptr;
+            }
+        }
         SDL_SetRenderTarget(renderer, nullptr);
         textures.staticLayerKey = list.staticLayerKey();
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    if (SDL_Surface* pixels = textures.staticLayerPixels; pixels && target) {
+        SDL_RenderFlush(renderer);
+        const size_t bytes = static_cast<size_t>(pixels->w) * 4;
+        for (int y = 0; y < pixels->h; ++y)
+            std::memcpy(
+                static_cast<uint8_t*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch,
+                static_cast<const uint8_t*>(pixels->pixels) +
+                    static_cast<ptrdiff_t>(y) * pixels->pitch,
+                bytes);
+        return true;
+    }
     return SDL_RenderCopy(renderer, textures.staticLayer, nullptr, nullptr) == 0;
 }
 
@@ -515,7 +833,7 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, TextureRegistr
     };
     const SDL_Color clear{channel(c.r), channel(c.g), channel(c.b), 255};
     size_t begin = 0;
-    if (DrawStaticLayer(renderer, list, textures, clear)) {
+    if (DrawStaticLayer(renderer, list, textures, clear, target)) {
         begin = list.staticLayerEnd();
     } else {
         SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);

@@ -84,6 +84,19 @@ TEST_F(InputTest, ButtonsKeysAndWheelHaveFrameEdges) {
     EXPECT_TRUE(Input::GetKeyUp(Key::F3));
     EXPECT_FALSE(Input::anyKey());
     EXPECT_FALSE(Input::GetMouseButton(7));  // out of range reads as up
+
+    // A press and the pointer moving on before one poll: the press is seen where it happened,
+    // the move the frame after; a button changing in the same frame keeps its place behind it.
+    in().PushMouseMove({50, 60});
+    in().PushMouseButton(0, true);
+    in().PushMouseMove({70, 90});
+    in().PushMouseButton(0, false);
+    RunFrames(1);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), glm::vec2(50, 60));
+    RunFrames(1);
+    EXPECT_EQ(Input::mousePosition(), glm::vec2(70, 90));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
 }
 
 }  // namespace

@@ -481,6 +481,18 @@ TEST_F(EconomyTest, GuideStepsAtLevelStart) {
     EXPECT_TRUE(steps[1]->activeSelf());
     EXPECT_EQ(prefs().GetInt("m_guideList0"), 1);
 
+    // A move before the merge opens the boost card while the drag card still shows: the later
+    // card ends the earlier one, so only one card is on screen.
+    EXPECT_TRUE(gm->OpenGuideList(3));
+    EXPECT_TRUE(gm->OpenGuideList(5));
+    EXPECT_FALSE(steps[1]->activeSelf());
+    EXPECT_FALSE(steps[3]->activeSelf());
+    EXPECT_TRUE(steps[5]->activeSelf());
+    EXPECT_TRUE(gm->GetGuide(3));
+    EXPECT_EQ(prefs().GetInt("m_guideList3"), 1);
+    EXPECT_FALSE(gm->GetGuide(4));  // never shown, so not done
+    gm->EndGuideList(5);
+
     // Level 5 with steps 6 and 7 done: step 8 opens, the level starts and pauses.
     auto* flow = engine->CreateEntity("GameUI")->AddComponent<TowerDefense::UI::GameUI>();
     RunFrames(1);

@@ -1,5 +1,8 @@
 #include "platform/render/effects.h"
 
+#include <cmath>
+#include <vector>
+
 #include "platform/anim/animation.h"
 #include "platform/render/frame_renderer.h"
 #include "platform/render/screen.h"
@@ -196,6 +199,47 @@ TEST_F(EffectsTest, WorldIsDrawnFarToNearOverFlatLayers) {
     ASSERT_GE(ground, 0);
     EXPECT_LT(ground, far);
     EXPECT_LT(far, near);
+}
+
+// The flat layers' key stays the same while only things over them move, even when flat
+// layers tie on distance (discs side by side across the view) and the moving things reorder
+// the list around them: a key that changed would redraw the kept layer every frame.
+TEST_F(EffectsTest, FlatLayerKeyStaysWhileOnlyThingsOverItMove) {
+    Screen::SetSize(540, 960);
+    Entity* cam = engine->CreateEntity("cam");
+    cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 20, -15});
+    cam->transform().LookAt({0, 0, 0});
+    auto add = [&](ShapePrimitive p, glm::vec3 at, glm::vec3 size) {
+        Entity* e = engine->CreateEntity("shape");
+        e->transform().SetPosition(at);
+        auto* s = e->AddComponent<ShapeRenderer>();
+        s->primitive = p;
+        s->size = size;
+        return e;
+    };
+    add(ShapePrimitive::Quad, {0, 0, 0}, {30, 1, 30});
+    for (int i = 0; i < 6; ++i)  // pairs at the same distance, mirrored across the view
+        add(ShapePrimitive::Disc, {(i % 2 ? -6.0f : 6.0f), 0.02f, 3.0f * static_cast<float>(i / 2)},
+            {2, 1, 2});
+    std::vector<Entity*> movers;
+    for (int i = 0; i < 60; ++i)
+        movers.push_back(add(ShapePrimitive::Box, {0, 0.5f, 0}, {0.5f, 1, 0.5f}));
+    FrameRenderer r;
+    DrawList list;
+    list.keepStaticLayer = true;
+    BuiltinFont font;
+    std::vector<uint64_t> keys;
+    for (int frame = 0; frame < 12; ++frame) {
+        for (size_t i = 0; i < movers.size(); ++i) {
+            const float t = static_cast<float>(frame * 37 + i * 53 % 97);
+            movers[i]->transform().SetPosition({std::sin(t) * 12, 0.5f, std::cos(t * 1.3f) * 12});
+        }
+        r.Build(list, font, nullptr);
+        ASSERT_GT(list.staticLayerEnd(), 0u);
+        keys.push_back(list.staticLayerKey());
+    }
+    for (uint64_t k : keys) EXPECT_EQ(k, keys.front());
 }
 
 // Glyphs as solid boxes one advance wide and one ascent tall, so drawn text has a known extent.

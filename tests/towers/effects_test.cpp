@@ -223,6 +223,15 @@ TEST_F(EffectsTest, EachEffectsVisualShowsWhatItsOwnEffectDoes) {
     ASSERT_TRUE(held);
     EXPECT_FALSE(held->activeSelf());
     EXPECT_EQ(TowerDefense::Effects::StatusLookOf(*held), StatusLook::None);
+
+    // Taken again by an effect of another kind on another host, a copy shows that effect,
+    // not the one it served before.
+    WalkingAgent* b = MakeAgent();
+    auto* later = GetOrAddEffect<AgentPoisoning>(b->entity());
+    later->Initialize(1, 0, 3, 1, nullptr, &fx, {}, 1);
+    RunFrames(1);
+    ASSERT_NE(later->visual(), nullptr);
+    EXPECT_EQ(later->visual()->GetComponent<StatusEffectLook>()->shown(), StatusLook::Poisoned);
 }
 
 }  // namespace
