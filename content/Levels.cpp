@@ -53,14 +53,17 @@ struct AgentLook {
     glm::vec3 size;
 };
 
-// How a kind steers in the crowd (see NavMeshAgent). Walkers come in hundreds on the roads:
-// they look only as far as they walk in about a second and a half and straighten their path a
-// few metres ahead, which keeps a crowd of a thousand cheaper than the library's defaults.
-// Runners are fast and few, so they look further; brutes are big, slow and rare, so they steer
-// with the better avoidance.
+// How a kind steers in the crowd (see NavMeshAgent and CONTRIBUTING.md). Walkers come in
+// hundreds on the roads: they look six radii about them (about a second of their walk) and
+// straighten their path a few metres ahead. Looking less far is cheaper for the crowd, but it
+// also shortens the distance over which separation spreads a crowd out, and below six radii a
+// dense crowd packs into itself; separation twice the default keeps a column as spread at six
+// radii as it was at eight. Runners are fast and few, so they look further; brutes are big,
+// slow and rare, so they steer with the better avoidance.
 struct CrowdSteering {
     float neighbourRadii;      // neighbour range in radii
     float optimizationRadii;   // path optimisation range in radii
+    float separationWeight;
     engine::ObstacleAvoidanceType avoidance;
 };
 
@@ -84,7 +87,7 @@ const AgentKind kAgentKinds[] = {
      {engine::ShapePrimitive::Cylinder, 0xd64541ff, {0.8f, 1.6f, 0.8f}},
      0.4f,
      24,
-     {8.0f, 15.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
+     {6.0f, 15.0f, 2.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
     // It flies over a tower that blocks the road.
     {AgentRole::Flies,
      "Runner",
@@ -92,7 +95,7 @@ const AgentKind kAgentKinds[] = {
      {engine::ShapePrimitive::Sphere, 0xf39c33ff, {0.7f, 0.7f, 0.7f}},
      0.35f,
      12,
-     {12.0f, 30.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
+     {12.0f, 30.0f, 1.0f, engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance}},
     // It breaks the tower that blocks the road.
     {AgentRole::Attacks,
      "Brute",
@@ -100,7 +103,7 @@ const AgentKind kAgentKinds[] = {
      {engine::ShapePrimitive::Box, 0x8e44adff, {1.6f, 2.2f, 1.6f}},
      0.7f,
      4,
-     {6.0f, 15.0f, engine::ObstacleAvoidanceType::MedQualityObstacleAvoidance}},
+     {6.0f, 15.0f, 1.0f, engine::ObstacleAvoidanceType::MedQualityObstacleAvoidance}},
 };
 
 // The templates and configurations every level scene shares. They outlive the scenes (the
@@ -175,6 +178,7 @@ std::unique_ptr<Catalogue> BuildCatalogue() {
             nav->stoppingDistance = 0.6f;
             nav->neighbourRange = kind.radius * kind.steering.neighbourRadii;
             nav->pathOptimizationRange = kind.radius * kind.steering.optimizationRadii;
+            nav->separationWeight = kind.steering.separationWeight;
             nav->obstacleAvoidanceType = kind.steering.avoidance;
             e.AddComponent<TowerDefense::Agents::HomeBaseAttacker>();
             e.AddComponent<Core::Utilities::Poolable>()->initialPoolCapacity = kind.poolCapacity;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <string>
@@ -154,6 +155,7 @@ struct NavigationSystem::Impl {
     // measurement of the whole path is reused only while nothing could have changed it.
     uint64_t pathVersion = 1;
     unsigned crowdUpdates = 0;
+    size_t avoidanceCursor = 0;
 
     dtNavMesh* navMesh = nullptr;
     dtTileCache* tileCache = nullptr;
@@ -542,6 +544,7 @@ void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
     if (a.m_CrowdIndex >= 0 && m->crowd) m->crowd->removeAgent(a.m_CrowdIndex);
     a.m_CrowdIndex = -1;
     a.m_Replanning = false;
+    a.m_YawKnown = false;
 }
 
 bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, bool replan) {
@@ -982,6 +985,32 @@ bool NavigationSystem::OnCollisionCourse(const NavMeshAgent& a) const {
     return false;
 }
 
+bool NavigationSystem::WantsAvoidance(const NavMeshAgent& a) const {
+    return a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !a.m_NearEnd &&
+           a.m_AvoidanceHold > 0;
+}
+
+void NavigationSystem::ShareAvoidance() {
+    const int budget = m_AvoidanceBudget;
+    const size_t n = m->agents.size();
+    if (n == 0) return;
+    int left = budget > 0 ? budget : std::numeric_limits<int>::max();
+    const size_t start = m->avoidanceCursor % n;
+    size_t next = start;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (start + k) % n;
+        NavMeshAgent& a = *m->agents[i];
+        a.m_AvoidanceTurn = false;
+        if (a.m_CrowdIndex < 0 || !WantsAvoidance(a)) continue;
+        if (left > 0) {
+            --left;
+            a.m_AvoidanceTurn = true;
+            next = i + 1;
+        }
+    }
+    m->avoidanceCursor = next;
+}
+
 void NavigationSystem::ChooseSteering(NavMeshAgent& a) {
     dtCrowdAgent* ag = m->crowd->getEditableAgent(a.m_CrowdIndex);
     unsigned char flags = ag->params.updateFlags;
@@ -989,14 +1018,28 @@ void NavigationSystem::ChooseSteering(NavMeshAgent& a) {
         flags |= DT_CROWD_OPTIMIZE_VIS;
     else
         flags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
-    // The parameters pushed say whether the agent's kind avoids at all (and not near its path's
-    // end); within that, sampling runs only while a neighbour is on a collision course.
-    const bool wanted =
-        a.obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance && !a.m_NearEnd;
-    if (wanted && a.m_AvoidanceHold > 0)
+    const float acceleration = std::max(0.0f, a.acceleration);
+    ag->params.maxAcceleration = acceleration;
+    if (a.m_AvoidanceTurn) {
         flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    else
+        // The velocity waited for this turn: it may change as much as it could have over the
+        // frames it was held.
+        ag->params.maxAcceleration =
+            acceleration * static_cast<float>(std::min(a.m_AvoidanceWait + 1, 8));
+        a.m_AvoidanceWait = 0;
+        ++m_Stats.avoidanceTurns;
+    } else {
         flags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        if (WantsAvoidance(a) && !a.isStopped && ag->targetState != DT_CROWDAGENT_TARGET_NONE) {
+            // Waiting for its turn: without sampling the crowd would steer straight at the
+            // desired velocity, undoing the last sampled one; no acceleration holds it instead.
+            ag->params.maxAcceleration = 0.0f;
+            ++a.m_AvoidanceWait;
+            ++m_Stats.avoidanceWaits;
+        } else {
+            a.m_AvoidanceWait = 0;
+        }
+    }
     ag->params.updateFlags = flags;
 }
 
@@ -1064,13 +1107,30 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
     if (a.updateRotation && deltaTime > 0) {
         const float vx = ag->vel[0], vz = ag->vel[2];
         if (vx * vx + vz * vz > 0.01f) {
-            const glm::quat want = glm::angleAxis(std::atan2(vx, vz), glm::vec3(0, 1, 0));
-            const glm::quat have = t.rotation();
-            const float angle = glm::degrees(glm::angle(glm::inverse(have) * want));
-            const float step = a.angularSpeed * deltaTime;
-            const glm::quat next =
-                (angle <= step || angle < 1e-3f) ? want : glm::slerp(have, want, step / angle);
-            t.SetPositionAndRotation(pos, next);
+            const float want = std::atan2(vx, vz);
+            const float step = glm::radians(a.angularSpeed) * deltaTime;
+            if (a.m_YawKnown) {
+                // The agent last left its entity turned about the vertical only, and nothing
+                // turned it since (that would have placed it anew): turning is a matter of yaw.
+                float turn = std::remainder(want - a.m_Yaw, 2.0f * glm::pi<float>());
+                if (std::abs(turn) < 1e-5f) {
+                    t.SetPosition(pos);
+                    a.m_TransformVersion = t.worldVersion();
+                    return;
+                }
+                turn = std::clamp(turn, -step, step);
+                a.m_Yaw = std::remainder(a.m_Yaw + turn, 2.0f * glm::pi<float>());
+                t.SetPositionAndRotation(pos, glm::angleAxis(a.m_Yaw, glm::vec3(0, 1, 0)));
+            } else {
+                const glm::quat wantQ = glm::angleAxis(want, glm::vec3(0, 1, 0));
+                const glm::quat have = t.rotation();
+                const float angle = glm::angle(glm::inverse(have) * wantQ);
+                const bool reached = angle <= step || angle < 1e-5f;
+                t.SetPositionAndRotation(pos,
+                                         reached ? wantQ : glm::slerp(have, wantQ, step / angle));
+                a.m_Yaw = want;
+                a.m_YawKnown = reached;
+            }
             a.m_TransformVersion = t.worldVersion();
             return;
         }
@@ -1103,8 +1163,10 @@ void NavigationSystem::NavigationUpdate(float deltaTime) {
             continue;
         }
         PushParams(a, false);
-        ChooseSteering(a);
     }
+    ShareAvoidance();
+    for (NavMeshAgent* a : m->agents)
+        if (a->m_CrowdIndex >= 0) ChooseSteering(*a);
 
     if (deltaTime > 0) {
         m->crowd->update(deltaTime, nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
@@ -168,6 +169,13 @@ private:
     // Seconds the velocity-sampling avoidance stays on: set while a neighbour is on a collision
     // course, so agents walking in step or apart skip the crowd's dearest step.
     float m_AvoidanceHold = 0;
+    // Frames since the crowd last sampled this agent's velocity while it was on a collision
+    // course; between turns its velocity is held (see NavigationSystem::ChooseSteering).
+    int m_AvoidanceWait = 0;
+    // The heading last written to the entity, once it was turned about the vertical only.
+    float m_Yaw = 0;
+    bool m_YawKnown = false;
+    bool m_AvoidanceTurn = false;
 };
 
 struct NavMeshHit {
@@ -201,6 +209,10 @@ struct NavigationStats {
     uint64_t replans = 0;              // the same destination asked for again
     uint64_t tileRebuilds = 0;
     uint64_t meshBuilds = 0;
+    // Agent-frames of velocity-sampling avoidance run, and agent-frames spent waiting for a
+    // turn at it (see NavigationSystem::SetAvoidanceBudget).
+    uint64_t avoidanceTurns = 0;
+    uint64_t avoidanceWaits = 0;
 };
 
 // The engine-owned navigation: builds the mesh from the active surfaces, carves obstacles into
@@ -222,6 +234,13 @@ public:
     void ResetStats() { m_Stats = {}; }
     // Room in the crowd; it grows on demand, so this only avoids that reallocation.
     void ReserveAgents(int count);
+    // How many agents on a collision course the crowd samples velocities for in one frame
+    // (0: all of them). Sampling is the crowd's dearest step; past the budget the agents take
+    // turns, round-robin, and one waiting for its turn keeps the velocity it last had, so that a
+    // big crowd's avoidance runs at a lower rate instead of costing more per frame.
+    static constexpr int kDefaultAvoidanceBudget = 96;
+    void SetAvoidanceBudget(int agentsPerFrame) { m_AvoidanceBudget = std::max(0, agentsPerFrame); }
+    int avoidanceBudget() const { return m_AvoidanceBudget; }
 
     bool Raycast(const glm::vec3& source, const glm::vec3& target, NavMeshHit& hit, int areaMask);
     bool SamplePosition(const glm::vec3& sourcePosition, NavMeshHit& hit, float maxDistance,
@@ -261,9 +280,12 @@ private:
     float ArrivalDistance(const NavMeshAgent& agent) const;
     bool OnCollisionCourse(const NavMeshAgent& agent) const;
     void ChooseSteering(NavMeshAgent& agent);
+    void ShareAvoidance();
+    bool WantsAvoidance(const NavMeshAgent& agent) const;
 
     std::unique_ptr<Impl> m;
     NavigationStats m_Stats;
+    int m_AvoidanceBudget = kDefaultAvoidanceBudget;
 };
 
 }  // namespace engine

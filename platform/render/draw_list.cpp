@@ -60,7 +60,7 @@ void DrawList::StampClip(DrawCommand& c) const {
 DrawCommand& DrawList::Current(bool blend) {
     // Textures carry alpha (glyphs), so textured runs always blend.
     blend = blend || m_Texture != 0;
-    if (!m_Commands.empty()) {
+    if (CanExtendLast()) {
         DrawCommand& c = m_Commands.back();
         if (c.kind == DrawCommand::Kind::Triangles && c.texture == m_Texture && SameClip(c) &&
             c.blend == blend)
@@ -110,7 +110,7 @@ DrawCommand& DrawList::Run(DrawCommand::Kind kind, const Color& color) {
     const uint8_t r = Channel(color.r), g = Channel(color.g), b = Channel(color.b),
                   a = Channel(color.a);
     const int texture = kind == DrawCommand::Kind::Images ? m_Texture : 0;
-    if (!m_Commands.empty()) {
+    if (CanExtendLast()) {
         DrawCommand& c = m_Commands.back();
         if (c.kind == kind && c.texture == texture && c.r == r && c.g == g && c.b == b &&
             c.a == a && SameClip(c))

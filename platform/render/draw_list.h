@@ -69,7 +69,9 @@ public:
         m_LayerEnd = m_Commands.size();
         m_LayerKey = key;
     }
-    // Commands [0, staticLayerEnd()) are the static layer (0: none this frame).
+    // Commands [0, staticLayerEnd()) are the static layer (0: none this frame). What is
+    // added after the mark starts a command of its own: merged into the layer's last one, it
+    // would be kept in the layer's image and miss the frames that follow.
     size_t staticLayerEnd() const { return m_LayerEnd; }
     uint64_t staticLayerKey() const { return m_LayerKey; }
 
@@ -99,6 +101,10 @@ public:
     }
 
 private:
+    // The last command may take more, unless it closes the static layer.
+    bool CanExtendLast() const {
+        return !m_Commands.empty() && (m_LayerEnd == 0 || m_Commands.size() > m_LayerEnd);
+    }
     DrawCommand& Current(bool blend);
     DrawCommand& Run(DrawCommand::Kind kind, const Color& color);
     int Vertex(glm::vec2 p, const Color& c, float u = 0, float v = 0);

@@ -224,14 +224,15 @@ void FrameRenderer::BuildWorld(DrawList& out, IFont& font) {
             m_Items.push_back(Item{v.ToCamera(at).z, pass, height, kind, comp});
         }
     });
-    // Ties (two discs at the same distance) go by the component's slot: an order that
-    // changed with whatever else is in the list would change the flat layers' key below and
-    // redraw them every frame.
+    // Flat layers that tie (two discs at the same distance) go by the component's slot: an
+    // order that changed with whatever else is in the list would change the flat layers' key
+    // below and redraw them every frame.
     std::sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) {
         if (a.pass != b.pass) return a.pass < b.pass;
         if (a.pass == 0 && std::abs(a.height - b.height) > 1e-4f) return a.height < b.height;
-        if (a.depth != b.depth) return a.depth > b.depth;
-        return a.component->refSlot() < b.component->refSlot();
+        if (a.pass == 0 && a.depth == b.depth)
+            return a.component->refSlot() < b.component->refSlot();
+        return a.depth > b.depth;
     });
     m_LastItems = m_Items.size();
 

@@ -42,11 +42,16 @@ public:
         for (SDL_Surface* s : m_Pixels)
             if (s) SDL_FreeSurface(s);
         if (staticLayer) SDL_DestroyTexture(staticLayer);
+        if (staticLayerPixels) SDL_FreeSurface(staticLayerPixels);
     }
 
     // The draw list's static layer as last drawn (see DrawList::keepStaticLayer), and the key
     // it was drawn for.
     SDL_Texture* staticLayer = nullptr;
+    // Its pixels in the format of the surface a software renderer draws into, read back when
+    // it is drawn: copying rows from here leaves the target in the cache for what is drawn
+    // over it (the renderer's own copy writes past the cache).
+    SDL_Surface* staticLayerPixels = nullptr;
     uint64_t staticLayerKey = 0;
     int staticLayerWidth = 0, staticLayerHeight = 0;
 

@@ -767,7 +767,7 @@ void DrawCommands(SDL_Renderer* renderer, const DrawList& list, const TextureReg
 // the whole target (which makes clearing unnecessary). False when there is no layer or no
 // image could be made; the caller then draws everything itself.
 bool DrawStaticLayer(SDL_Renderer* renderer, const DrawList& list, TextureRegistry& textures,
-                     SDL_Color clear) {
+                     SDL_Color clear, SDL_Surface* target) {
     if (list.staticLayerEnd() == 0) return false;
     if (!textures.staticLayer || textures.staticLayerWidth != list.width() ||
         textures.staticLayerHeight != list.height()) {
@@ -788,10 +788,38 @@ bool DrawStaticLayer(SDL_Renderer* renderer, const DrawList& list, TextureRegist
         SDL_RenderSetClipRect(renderer, nullptr);
         SDL_RenderClear(renderer);
         DrawCommands(renderer, list, textures, 0, list.staticLayerEnd());
+        SDL_Surface*& pixels = textures.staticLayerPixels;
+        if (pixels && (!target || pixels->w != list.width() || pixels->h != list.height() ||
+                       pixels->format->format != target->format->format)) {
+            SDL_FreeSurface(pixels);
+            pixels = nullptr;
+        }
+        if (target && target->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(target) &&
+            target->w == list.width() && target->h == list.height()) {
+            if (!pixels)
+                pixels = SDL_CreateRGBSurfaceWithFormat(0, list.width(), list.height(), 32,
+                                                        target->format->format);
+            if (pixels && SDL_RenderReadPixels(renderer, nullptr, pixels->format->format,
+                                               pixels->pixels, pixels->pitch) != 0) {
+                SDL_FreeSurface(pixels);
+                pixels = nullptr;
+            }
+        }
         SDL_SetRenderTarget(renderer, nullptr);
         textures.staticLayerKey = list.staticLayerKey();
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    if (SDL_Surface* pixels = textures.staticLayerPixels; pixels && target) {
+        SDL_RenderFlush(renderer);
+        const size_t bytes = static_cast<size_t>(pixels->w) * 4;
+        for (int y = 0; y < pixels->h; ++y)
+            std::memcpy(
+                static_cast<uint8_t*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch,
+                static_cast<const uint8_t*>(pixels->pixels) +
+                    static_cast<ptrdiff_t>(y) * pixels->pitch,
+                bytes);
+        return true;
+    }
     return SDL_RenderCopy(renderer, textures.staticLayer, nullptr, nullptr) == 0;
 }
 
@@ -805,7 +833,7 @@ void DrawToRenderer(SDL_Renderer* renderer, const DrawList& list, TextureRegistr
     };
     const SDL_Color clear{channel(c.r), channel(c.g), channel(c.b), 255};
     size_t begin = 0;
-    if (DrawStaticLayer(renderer, list, textures, clear)) {
+    if (DrawStaticLayer(renderer, list, textures, clear, target)) {
         begin = list.staticLayerEnd();
     } else {
         SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);

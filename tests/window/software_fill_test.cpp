@@ -246,4 +246,26 @@ TEST_F(SoftwareFillTest, TheStaticLayerIsKeptWhileItsKeyStays) {
     EXPECT_EQ(t.At(12, 52), 0xffffffu);
 }
 
+// What comes after the layer moves over the kept image from frame to frame, even when it is
+// of the kind the layer ends with (flat triangles after flat triangles).
+TEST_F(SoftwareFillTest, WhatMovesOverTheKeptLayerIsNotKeptInIt) {
+    constexpr int kSize = 64;
+    Target t(kSize, kSize);
+    if (!t.renderer) GTEST_SKIP() << SDL_GetError();
+    auto frame = [&](float x) {
+        DrawList list;
+        list.Begin(kSize, kSize, Color{0, 0, 0, 1});
+        list.Quad({0, 0}, {kSize, 0}, {kSize, kSize}, {0, kSize}, Color{1, 0, 0, 1});
+        list.MarkStaticLayer(7);
+        list.Quad({x, 10}, {x + 8, 10}, {x + 8, 18}, {x, 18}, Color{0, 0, 1, 1});
+        sdl::DrawToRenderer(t.renderer, list, *t.textures, t.surface);
+        SDL_RenderFlush(t.renderer);
+    };
+    frame(10);
+    EXPECT_EQ(t.At(14, 50), 0x0000ffu);
+    frame(40);
+    EXPECT_EQ(t.At(44, 50), 0x0000ffu);
+    EXPECT_EQ(t.At(14, 50), 0xff0000u) << "the square of the first frame stayed in the layer";
+}
+
 }  // namespace
