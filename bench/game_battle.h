@@ -41,8 +41,9 @@ using TowerDefense::Agents::Agent;
 struct Patrol final : Component {
     glm::vec3 a{0.0f}, b{0.0f};
     bool towardsB = true;
+    Ref<Agent> agent;  // its own entity's, kept: the driver should cost the frame next to nothing
     void OnTick() override {
-        Agent* agent = GetComponent<Agent>();
+        if (!agent) agent = GetComponent<Agent>();
         if (!agent) return;
         const glm::vec3 goal = towardsB ? b : a;
         const glm::vec3 d = transform().position() - goal;

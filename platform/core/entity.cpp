@@ -65,7 +65,7 @@ bool Component::RunDestroy() {
 // ---------------------------------------------------------------- Transform
 
 void Transform::MarkDirty() {
-    m_Dirty = true;
+    m_Dirty = m_InverseDirty = m_PoseDirty = true;
     ++m_WorldVersion;
     for (const auto& child : entity().children()) child->m_Transform->MarkDirty();
 }
@@ -103,20 +103,35 @@ glm::vec3 Transform::position() const {
     return glm::vec3(localToWorldMatrix()[3]);
 }
 
-glm::quat Transform::rotation() const {
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    if (m_InverseDirty) {
+        m_WorldInverse = glm::inverse(localToWorldMatrix());
+        m_InverseDirty = false;
+    }
+    return m_WorldInverse;
+}
+
+void Transform::UpdatePose() const {
     const Transform* p = parent();
-    return p ? p->rotation() * m_LocalRotation : m_LocalRotation;
+    m_WorldRotation = p ? p->rotation() * m_LocalRotation : m_LocalRotation;
+    m_WorldScale = p ? p->lossyScale() * m_LocalScale : m_LocalScale;
+    m_PoseDirty = false;
+}
+
+glm::quat Transform::rotation() const {
+    if (m_PoseDirty) UpdatePose();
+    return m_WorldRotation;
 }
 
 glm::vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? p->lossyScale() * m_LocalScale : m_LocalScale;
+    if (m_PoseDirty) UpdatePose();
+    return m_WorldScale;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
     const Transform* par = parent();
     m_LocalPosition =
-        par ? glm::vec3(glm::inverse(par->localToWorldMatrix()) * glm::vec4(p, 1.0f)) : p;
+        par ? glm::vec3(par->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p;
     MarkDirty();
 }
 
@@ -132,7 +147,7 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
     const Transform* par = parent();
     if (par) {
         m_LocalRotation = glm::normalize(glm::inverse(par->rotation()) * r);
-        m_LocalPosition = glm::vec3(glm::inverse(par->localToWorldMatrix()) * glm::vec4(p, 1.0f));
+        m_LocalPosition = glm::vec3(par->worldToLocalMatrix() * glm::vec4(p, 1.0f));
     } else {
         m_LocalRotation = glm::normalize(r);
         m_LocalPosition = p;
@@ -170,7 +185,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
 }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(world, 1.0f));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
 }
 glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
     return rotation() * local;
@@ -268,7 +283,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         const Transform* p = parent();
         if (p) {
             m_LocalPosition =
-                glm::vec3(glm::inverse(p->localToWorldMatrix()) * glm::vec4(worldPos, 1));
+                glm::vec3(p->worldToLocalMatrix() * glm::vec4(worldPos, 1));
             m_LocalRotation = glm::normalize(glm::inverse(p->rotation()) * worldRot);
             const glm::vec3 ps = p->lossyScale();
             m_LocalScale =

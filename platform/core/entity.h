@@ -156,11 +156,19 @@ private:
     friend class Entity;
     friend class Engine;
     void MarkDirty();
+    // The world-to-local matrix, kept like the world matrix: a parent of many (the pool's
+    // holder of every agent) is inverted once per move of its own, not once per child's move.
+    const glm::mat4& worldToLocalMatrix() const;
+    void UpdatePose() const;
     glm::vec3 m_LocalPosition{0.0f};
     glm::quat m_LocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_LocalScale{1.0f};
     mutable glm::mat4 m_World{1.0f};
-    mutable bool m_Dirty = true;
+    mutable glm::mat4 m_WorldInverse{1.0f};
+    // World rotation and scale, the parent's times the local ones, kept until the next move.
+    mutable glm::quat m_WorldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_WorldScale{1.0f};
+    mutable bool m_Dirty = true, m_InverseDirty = true, m_PoseDirty = true;
     uint64_t m_WorldVersion = 1;
 };
 
