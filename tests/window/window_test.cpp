@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "content/Icons.h"
 #include "content/Presentation.h"
 #include "platform/render/frame_renderer.h"
@@ -25,6 +27,8 @@ bool HaveXvfb() {
 }
 
 // Runs the game under a virtual display; answers its exit code and fills its error output.
+// Tests run side by side, and two `xvfb-run -a` starting at once can pick the same display, so
+// each process starts its search for a free one at a display of its own.
 // The display has no GPU, so the game draws with the software renderer, as in the draw
 // benchmark; keeping the GL driver out also keeps its unloading from hiding leak reports.
 int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
@@ -33,7 +37,8 @@ int RunGame(const std::string& args, const fs::path& dir, std::string& errors) {
     cmd << "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy "
            "LSAN_OPTIONS=suppressions="
         << MERGETD_SOURCE_DIR
-        << "/tests/window/lsan.supp timeout 120 xvfb-run -a -s '-screen 0 1080x1920x24' "
+        << "/tests/window/lsan.supp timeout 120 xvfb-run -a -n " << 100 + getpid() % 4000
+        << " -s '-screen 0 1080x1920x24' "
         << MERGETD_BINARY << " --data-dir " << (dir / "data").string() << " " << args << " 2>"
         << err.string() << " >/dev/null";
     const int rc = std::system(cmd.str().c_str());
