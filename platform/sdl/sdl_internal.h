@@ -18,9 +18,10 @@ namespace engine::sdl {
 // Texture ids of the draw list to SDL textures (id 0 is "no texture").
 class TextureRegistry {
 public:
-    // `pixels`, when given, is an ARGB8888 copy of the texture that its owner keeps equal to
-    // it; the registry owns it. A software target copies from it directly instead of asking
-    // the renderer (which cannot hand out a static texture's pixels).
+    // `pixels`, when given, is a copy of the texture that its owner keeps equal to it; the
+    // registry owns it. A software target copies from it directly instead of asking the
+    // renderer (which cannot hand out a static texture's pixels). The copy is ARGB8888, or
+    // INDEX8 holding only the alpha of a texture whose colour is white everywhere (text).
     int Add(SDL_Texture* t, SDL_Surface* pixels = nullptr) {
         m_Textures.push_back(t);
         m_Pixels.push_back(pixels);
@@ -35,6 +36,13 @@ public:
         return id > 0 && id <= static_cast<int>(m_Pixels.size())
                    ? m_Pixels[static_cast<size_t>(id - 1)]
                    : nullptr;
+    }
+    // The texture has no copy from now on (what its owner put in no longer fits one).
+    void DropPixels(int id) {
+        if (id <= 0 || id > static_cast<int>(m_Pixels.size())) return;
+        SDL_Surface*& s = m_Pixels[static_cast<size_t>(id - 1)];
+        if (s) SDL_FreeSurface(s);
+        s = nullptr;
     }
     ~TextureRegistry() {
         for (SDL_Texture* t : m_Textures)
@@ -64,7 +72,10 @@ private:
 // refuses further images until Reset(), which its owner calls at the start of a frame.
 class GlyphAtlas {
 public:
-    explicit GlyphAtlas(std::string what) : m_What(std::move(what)) {}
+    // `white`: the images placed are white with alpha (text), so the pages' copies keep only
+    // the alpha, a quarter of the memory a copy reads through.
+    explicit GlyphAtlas(std::string what, bool white = false)
+        : m_What(std::move(what)), m_White(white) {}
     void Attach(SDL_Renderer* renderer, TextureRegistry* textures) {
         m_Renderer = renderer;
         m_Textures = textures;
@@ -80,7 +91,9 @@ public:
 private:
     struct Page;
     static void ClearPage(const Page& p);
+    void CopyIntoPage(Page& p, SDL_Surface* glyph, int w, int h);
     std::string m_What;
+    bool m_White = false;
     SDL_Renderer* m_Renderer = nullptr;
     TextureRegistry* m_Textures = nullptr;
     struct Page {
@@ -122,7 +135,7 @@ private:
     mutable std::unordered_map<char32_t, float> m_Advances;
     std::map<int, TTF_Font*> m_Sized;
     std::unordered_map<uint64_t, GlyphImage> m_Glyphs;
-    GlyphAtlas m_Atlas{"Glyph"};
+    GlyphAtlas m_Atlas{"Glyph", true};
 };
 
 // The colour icon font. Its pictures come in one bitmap size; each is rendered once per pixel

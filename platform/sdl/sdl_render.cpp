@@ -137,6 +137,33 @@ void GlyphAtlas::Detach() {
     m_Pages.clear();
 }
 
+void GlyphAtlas::CopyIntoPage(Page& p, SDL_Surface* glyph, int w, int h) {
+    auto* to = static_cast<uint8_t*>(p.pixels->pixels);
+    const auto* from = static_cast<const uint8_t*>(glyph->pixels);
+    if (p.pixels->format->BytesPerPixel == 4) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(to + static_cast<ptrdiff_t>(p.y + row) * p.pixels->pitch +
+                            static_cast<ptrdiff_t>(p.x) * 4,
+                        from + static_cast<ptrdiff_t>(row) * glyph->pitch,
+                        static_cast<size_t>(w) * 4);
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        const auto* src = reinterpret_cast<const uint32_t*>(from + row * glyph->pitch);
+        uint8_t* dst = to + static_cast<ptrdiff_t>(p.y + row) * p.pixels->pitch + p.x;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t px = src[x];
+            if ((px >> 24) != 0 && (px & 0xffffffu) != 0xffffffu) {
+                // Not white after all: the page is drawn by the renderer from now on.
+                m_Textures->DropPixels(p.texture);
+                p.pixels = nullptr;
+                return;
+            }
+            dst[x] = static_cast<uint8_t>(px >> 24);
+        }
+    }
+}
+
 bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
     if (!attached() || m_Full) return false;
     const int w = glyph->w, h = glyph->h;
@@ -152,14 +179,7 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
             if (p.y + h + 1 <= kPageSize) {
                 SDL_Rect r{p.x, p.y, w, h};
                 SDL_UpdateTexture(p.sdl, &r, glyph->pixels, glyph->pitch);
-                if (p.pixels)
-                    for (int row = 0; row < h; ++row)
-                        std::memcpy(static_cast<uint8_t*>(p.pixels->pixels) +
-                                        static_cast<ptrdiff_t>(p.y + row) * p.pixels->pitch +
-                                        static_cast<ptrdiff_t>(p.x) * 4,
-                                    static_cast<const uint8_t*>(glyph->pixels) +
-                                        static_cast<ptrdiff_t>(row) * glyph->pitch,
-                                    static_cast<size_t>(w) * 4);
+                if (p.pixels) CopyIntoPage(p, glyph, w, h);
                 out.texture = p.texture;
                 out.u0 = static_cast<float>(p.x) / kPageSize;
                 out.v0 = static_cast<float>(p.y) / kPageSize;
@@ -186,8 +206,10 @@ bool GlyphAtlas::Place(SDL_Surface* glyph, GlyphImage& out) {
         // Only a software renderer's target is written directly, so only it needs the copy.
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(m_Renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
-            page.pixels = SDL_CreateRGBSurfaceWithFormat(0, kPageSize, kPageSize, 32,
-                                                         SDL_PIXELFORMAT_ARGB8888);
+            page.pixels = m_White ? SDL_CreateRGBSurfaceWithFormat(0, kPageSize, kPageSize, 8,
+                                                                   SDL_PIXELFORMAT_INDEX8)
+                                  : SDL_CreateRGBSurfaceWithFormat(0, kPageSize, kPageSize, 32,
+                                                                   SDL_PIXELFORMAT_ARGB8888);
         ClearPage(page);
         page.texture = m_Textures->Add(t, page.pixels);
         m_Pages.push_back(page);
@@ -458,7 +480,10 @@ public:
     // or an image would be scaled: the caller hands the run to the renderer.
     bool Images(const DrawImage* images, int count, const DrawCommand& cmd) {
         SDL_Surface* src = m_Textures ? m_Textures->Pixels(cmd.texture) : nullptr;
-        if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+        if (!src) return false;
+        const bool coverage = src->format->format == SDL_PIXELFORMAT_INDEX8;
+        if (!(coverage && m_RgbLayout) && src->format->format != SDL_PIXELFORMAT_ARGB8888)
+            return false;
         const int tw = src->w, th = src->h;
         for (int i = 0; i < count; ++i) {
             const DrawImage& img = images[i];
@@ -485,6 +510,13 @@ public:
             if (x1 <= x0 || y1 <= y0) continue;
             for (int y = y0; y < y1; ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
+                if (coverage) {
+                    const uint8_t* from = static_cast<const uint8_t*>(src->pixels) +
+                                          static_cast<ptrdiff_t>(sy + y - dy) * src->pitch +
+                                          (sx - dx);
+                    CopyCoverage(row, from, x0, x1, cmd, modulated);
+                    continue;
+                }
                 const auto* from = reinterpret_cast<const uint32_t*>(
                                        static_cast<const uint8_t*>(src->pixels) +
                                        static_cast<ptrdiff_t>(sy + y - dy) * src->pitch) +
@@ -528,8 +560,8 @@ private:
         if (p[0]->y > p[1]->y) std::swap(p[0], p[1]);
         const float y0 = p[0]->y, y1 = p[1]->y, y2 = p[2]->y;
         if (y2 - y0 <= 0) return;
-        const int rowFirst = std::max(clip.y0, static_cast<int>(std::ceil(y0 - 0.5f)));
-        const int rowEnd = std::min(clip.y1, static_cast<int>(std::ceil(y2 - 0.5f)));
+        const int rowFirst = std::max(clip.y0, Ceil(y0 - 0.5f));
+        const int rowEnd = std::min(clip.y1, Ceil(y2 - 0.5f));
         auto* pixels = static_cast<uint8_t*>(m_Target->pixels);
         const int pitch = m_Target->pitch;
         // The long edge p0-p2 against the two short ones.
@@ -547,14 +579,21 @@ private:
             else
                 xb = p[1]->x;
             const float l = std::min(xa, xb), r = std::max(xa, xb);
-            const int x0 = std::max(clip.x0, static_cast<int>(std::ceil(l - 0.5f)));
-            const int x1 = std::min(clip.x1, static_cast<int>(std::ceil(r - 0.5f)));
+            const int x0 = std::max(clip.x0, Ceil(l - 0.5f));
+            const int x1 = std::min(clip.x1, Ceil(r - 0.5f));
             if (x1 <= x0) continue;
             fill(reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch), y, x0,
                  x1);
         }
     }
 
+    // std::ceil without its library call (the baseline instruction set has no rounding
+    // instruction), for coordinates kept within a range an int holds.
+    static int Ceil(float v) {
+        v = std::clamp(v, -1.0e7f, 1.0e7f);
+        const int i = static_cast<int>(v);  // towards zero: already the ceiling below 0
+        return i + (static_cast<float>(i) < v);
+    }
     // a·b/255, rounded down, exactly (a·b at most 255·255).
     static unsigned Mul255(unsigned a, unsigned b) {
         const unsigned p = a * b;
@@ -585,6 +624,27 @@ private:
     unsigned Ch(uint32_t d, int shift) const { return (d >> shift) & 0xffu; }
     uint32_t Pack(uint32_t d, unsigned r, unsigned g, unsigned b) const {
         return (d & m_Keep) | (r << m_Rs) | (g << m_Gs) | (b << m_Bs);
+    }
+
+    // A white image kept as its alpha alone; blended as Copy or CopyModulated would blend
+    // its white pixels.
+    void CopyCoverage(uint32_t* row, const uint8_t* from, int x0, int x1, const DrawCommand& cmd,
+                      bool modulated) const {
+        if (!modulated) {
+            for (int x = x0; x < x1; ++x)
+                if (from[x]) row[x] = BlitBlendRgb(row[x], 0xffffffu, from[x]);
+            return;
+        }
+        const uint32_t tintRb = static_cast<uint32_t>(cmd.r) << 16 | cmd.b;
+        for (int x = x0; x < x1; ++x) {
+            const unsigned alpha = Mul255(from[x], cmd.a);
+            if (alpha == 0) continue;
+            const unsigned inv = 255u - alpha;
+            const uint32_t d = row[x];
+            const uint32_t rb = Mul255Rb(tintRb, alpha) + Mul255Rb(d & 0xff00ffu, inv);
+            const uint32_t g = Mul255(cmd.g, alpha) + Mul255((d >> 8) & 0xffu, inv);
+            row[x] = (d & 0xff000000u) | rb | g << 8;
+        }
     }
 
     void Copy(uint32_t* row, const uint32_t* from, int x0, int x1) const {

@@ -58,6 +58,22 @@ struct Target {
                         &px[static_cast<size_t>(y) * w], static_cast<size_t>(w) * 4);
         return textures->Add(t, copy);
     }
+    // A white texture (text) with its copy kept as alpha alone, as the text atlas keeps it.
+    int AddWhiteTexture(int w, int h) {
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 8, SDL_PIXELFORMAT_INDEX8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = static_cast<uint32_t>((x * 255 / (w - 1) + y * 40) % 256);
+                px[static_cast<size_t>(y) * w + x] = a << 24 | 0xffffffu;
+                static_cast<uint8_t*>(copy->pixels)[y * copy->pitch + x] = static_cast<uint8_t>(a);
+            }
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+        return textures->Add(t, copy);
+    }
 };
 
 // Draws the list into both targets, the renderer alone and with the direct fill, and counts
@@ -215,10 +231,44 @@ TEST_F(SoftwareFillTest, ImagesCopiedOneToOneMatchTheRenderer) {
     list.SetClip(5, 5, 40, 30);
     list.TexturedRect(0, 0, 64, 32, 0, 0, 1, 1, Color{1, 1, 1, 1});
     list.NoClip();
+    // Text: white, kept as its alpha; plain, coloured, faded.
+    const int whiteA = byRenderer.AddWhiteTexture(32, 16), whiteB = direct.AddWhiteTexture(32, 16);
+    ASSERT_EQ(whiteA, whiteB);
+    list.SetTexture(whiteA);
+    list.TexturedRect(4, 70, 32, 16, 0, 0, 1, 1, Color{1, 1, 1, 1});
+    list.TexturedRect(40, 70, 32, 16, 0, 0, 1, 1, Color{0.9f, 0.3f, 0.1f, 1});
+    list.TexturedRect(60, 45, 32, 16, 0, 0, 1, 1, Color{0.2f, 1, 0.6f, 0.5f});
     list.SetTexture(0);
     DrawBoth(list, byRenderer, direct);
     const Comparison c = Compare(byRenderer, direct, kSize);
     EXPECT_EQ(c.differing, 0);
+}
+
+// The text atlas keeps its pages' copies as alpha alone while what it holds is white; an
+// image that is not white leaves its page to the renderer, which draws its colours.
+TEST_F(SoftwareFillTest, TheTextAtlasDropsItsAlphaCopyForAnImageThatIsNotWhite) {
+    Target t(8, 8);
+    if (!t.renderer) GTEST_SKIP() << SDL_GetError();
+    sdl::GlyphAtlas atlas("Glyph", true);
+    atlas.Attach(t.renderer, t.textures.get());
+    auto image = [](uint32_t argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        return s;
+    };
+    SDL_Surface* white = image(0x80ffffffu);
+    SDL_Surface* red = image(0xffff0000u);
+    GlyphImage a, b;
+    ASSERT_TRUE(atlas.Place(white, a));
+    ASSERT_NE(t.textures->Pixels(a.texture), nullptr);
+    EXPECT_EQ(t.textures->Pixels(a.texture)->format->format,
+              static_cast<Uint32>(SDL_PIXELFORMAT_INDEX8));
+    ASSERT_TRUE(atlas.Place(red, b));
+    EXPECT_EQ(b.texture, a.texture);
+    EXPECT_EQ(t.textures->Pixels(a.texture), nullptr);
+    SDL_FreeSurface(white);
+    SDL_FreeSurface(red);
+    atlas.Detach();
 }
 
 // The layer is drawn once and then copied while its key stays; a new key draws it again.
