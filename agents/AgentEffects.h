@@ -20,17 +20,27 @@ class SlowDamager;
 class PoisoningDamager;
 
 // Effects are components added at every hit and destroyed when they end, many a second in a
-// battle: each kind keeps the memory of ended ones for the next (the main thread only).
+// battle: each kind keeps the memory of ended ones for the next (the main thread only). Blocks
+// come from the heap a batch at a time, so a battle that reaches more effects at once than ever
+// before allocates once per batch instead of once per effect.
 template <typename T>
 class RecycledMemory {
 public:
     static void* operator new(std::size_t size) {
-        if (size == sizeof(T) && s_Free) {
-            FreeBlock* b = s_Free;
-            s_Free = b->next;
-            return b;
+        if (size != sizeof(T)) return ::operator new(size);
+        if (!s_Free) {
+            // Blocks are never given back, so the batch is never freed either.
+            static_assert(sizeof(T) % alignof(T) == 0 && sizeof(T) >= sizeof(FreeBlock));
+            auto* batch = static_cast<unsigned char*>(::operator new(sizeof(T) * kBatch));
+            for (std::size_t i = kBatch; i-- > 0;) {
+                auto* b = reinterpret_cast<FreeBlock*>(batch + i * sizeof(T));
+                b->next = s_Free;
+                s_Free = b;
+            }
         }
-        return ::operator new(size);
+        FreeBlock* b = s_Free;
+        s_Free = b->next;
+        return b;
     }
     static void operator delete(void* p, std::size_t size) {
         if (!p) return;
@@ -47,6 +57,7 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    static constexpr std::size_t kBatch = 32;
     static inline FreeBlock* s_Free = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "bench/level_towers.h"
 #include "content/LevelCore.h"
 #include "content/Weapons.h"
+#include "foundations/PoolManager.h"
 #include "foundations/Poolable.h"
 #include "level/LevelManager.h"
 #include "level/Wave.h"
@@ -133,6 +134,7 @@ public:
         m_Empty.resize(static_cast<size_t>(m_Count));
         for (int i = 0; i < m_Count; ++i) Spawn(i);
         if (o.spreadFiring) SpreadFiring(eng);
+        WarmStatusLooks(64);
 
         PhysicsWorld* world = eng.FindService<PhysicsWorld>();
         NavigationSystem* navigation = eng.FindService<NavigationSystem>();
@@ -207,6 +209,19 @@ private:
             const float phase = std::fmod(static_cast<float>(n++) * 0.618034f, 1.0f);
             attack->m_FireTimer = (1.0f + phase) / attack->fireRate;
         });
+    }
+
+    // One status look per slowed, poisoned or boosted host: fifty towers keep forty to sixty in
+    // play, and the level starts the pool at sixteen. Thirty seconds of warm-up do not always
+    // reach the peak of a small crowd, and a copy made in play costs some seventy allocations:
+    // the battle makes them up front, as a longer warm-up would.
+    static void WarmStatusLooks(int copies) {
+        const engine::Template* look = content::Shots().statusEffect;
+        const auto* proto = look ? look->GetPrototypeComponent<Core::Utilities::Poolable>() : nullptr;
+        if (!proto || !Core::Utilities::PoolManager::instanceExists()) return;
+        auto* pool = Core::Utilities::PoolManager::instance->GetAutoComponentTemplatePool(proto);
+        const int have = static_cast<int>(pool->all().size());
+        if (have < copies) pool->Grow(copies - have);
     }
 
     void Spawn(int i) {

@@ -177,6 +177,9 @@ void BallisticProjectile::OnCreate() {
     entity().GetComponentsInChildren(all, true);
     m_Colliders.clear();
     for (engine::Collider* c : all) m_Colliders.emplace_back(c);
+    // A launch ignores its tower's own colliders for a moment: room for a few, so a pooled
+    // shot's first flight does not grow the list.
+    m_CollidersIgnoring.reserve(8);
 }
 
 void BallisticProjectile::FireAtPoint(const glm::vec3& start, const glm::vec3& target) {

@@ -97,8 +97,11 @@ public:
     void RemoveHandler(T* object, void (T::*method)(Args...)) {
         unsigned char m[sizeof(Handler::method)] = {};
         std::memcpy(m, &method, sizeof(method));
+        // Only a live handler can be the caller's: one whose object is gone may have lived at
+        // the caller's address (memory is reused), and removing it would leave the caller's own
+        // handler behind.
         RemoveFirst([&](const Handler& h) {
-            return h.id == 0 && !h.function && h.target == object &&
+            return h.id == 0 && !h.function && h.target == object && h.Alive() &&
                    std::memcmp(h.method, m, sizeof(m)) == 0;
         });
     }

@@ -11,6 +11,9 @@ uint32_t ObjectTable::Acquire(Object* object) {
     } else {
         slot = static_cast<uint32_t>(Slots().size());
         Slots().push_back(Slot{});
+        // Every slot may be free at once: the free list grows with the table, here where an
+        // object is made anyway, and never when one goes.
+        if (FreeSlots().capacity() < Slots().capacity()) FreeSlots().reserve(Slots().capacity());
     }
     Slots()[slot].object = object;
     return slot;

@@ -334,6 +334,7 @@ struct PhysicsWorld::Impl {
         // (The delivered lists swap with these each step: both pairs need the room.)
         for (auto* list : {&exits, &enters, &deliverExits, &deliverEnters}) list->reserve(1024);
         contacts.reserve(256);
+        deliverContacts.reserve(256);
         queryStack.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);

@@ -194,6 +194,30 @@ TEST_F(HookTest, ExactHandlersAddedTwiceRunTwiceAndDestroyedSubscribersAreSkippe
     EXPECT_EQ(b->calls, 3);
 }
 
+// A listener whose every copy lives at one address, as recycled effect memory often does.
+struct ReusedListener : Component {
+    static void* operator new(std::size_t) { return s_Memory; }
+    static void operator delete(void*) {}
+    alignas(std::max_align_t) static inline unsigned char s_Memory[4096];
+    int calls = 0;
+    void OnValue(int) { ++calls; }
+};
+
+TEST_F(HookTest, RemovingAnExactHandlerLeavesAGoneObjectsHandlerAtTheSameAddressAlone) {
+    static_assert(sizeof(ReusedListener) <= sizeof(ReusedListener::s_Memory));
+    Event<int> ev;
+    auto* first = engine->CreateEntity("first")->AddComponent<ReusedListener>();
+    ev.AddHandler(first, &ReusedListener::OnValue);  // never removed: its object just goes
+    engine->Destroy(&first->entity());
+    RunFrames(1);
+    auto* second = engine->CreateEntity("second")->AddComponent<ReusedListener>();
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    ev.AddHandler(second, &ReusedListener::OnValue);
+    ev.RemoveHandler(second, &ReusedListener::OnValue);
+    ev.Raise(1);
+    EXPECT_EQ(second->calls, 0);
+}
+
 // A listener that holds its token as a member, as components do.
 struct TokenListener : Component {
     int calls = 0;
