@@ -65,7 +65,7 @@ bool Component::RunDestroy() {
 // ---------------------------------------------------------------- Transform
 
 void Transform::MarkDirty() {
-    m_Dirty = m_InverseDirty = m_PoseDirty = true;
+    m_Dirty = m_InverseDirty = m_PoseDirty = m_PositionDirty = true;
     ++m_WorldVersion;
     for (const auto& child : entity().children()) child->m_Transform->MarkDirty();
 }
@@ -100,7 +100,21 @@ const glm::mat4& Transform::localToWorldMatrix() const {
 }
 
 glm::vec3 Transform::position() const {
-    return glm::vec3(localToWorldMatrix()[3]);
+    if (!m_Dirty) return glm::vec3(m_World[3]);
+    if (m_PositionDirty) {
+        // The matrix product's last column, summed in the same order, so the figure is the
+        // one the full matrix would give to the last bit.
+        const Transform* p = parent();
+        if (p) {
+            const glm::mat4& pw = p->localToWorldMatrix();
+            m_WorldPosition = glm::vec3(pw[0] * m_LocalPosition.x + pw[1] * m_LocalPosition.y +
+                                        pw[2] * m_LocalPosition.z + pw[3] * 1.0f);
+        } else {
+            m_WorldPosition = m_LocalPosition;
+        }
+        m_PositionDirty = false;
+    }
+    return m_WorldPosition;
 }
 
 const glm::mat4& Transform::worldToLocalMatrix() const {

@@ -168,7 +168,11 @@ private:
     // World rotation and scale, the parent's times the local ones, kept until the next move.
     mutable glm::quat m_WorldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 m_WorldScale{1.0f};
-    mutable bool m_Dirty = true, m_InverseDirty = true, m_PoseDirty = true;
+    // The world position alone, for a transform whose full matrix nobody needed since its last
+    // move: aim points and the like are asked where they are every step, and the position is a
+    // quarter of the matrix's cost.
+    mutable glm::vec3 m_WorldPosition{0.0f};
+    mutable bool m_Dirty = true, m_InverseDirty = true, m_PoseDirty = true, m_PositionDirty = true;
     uint64_t m_WorldVersion = 1;
 };
 

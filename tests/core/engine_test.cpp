@@ -408,6 +408,43 @@ TEST_F(HookTest, TransformsComposeAndKeepWorldPoseWhenReparented) {
     EXPECT_NEAR(looker->transform().forward().z, -1.0f, 1e-5);
 }
 
+// The position may be answered without the full matrix; it must be the matrix's own figure to
+// the bit (replays depend on it) and never outlive a move of any ancestor.
+TEST_F(HookTest, PositionMatchesTheWorldMatrixExactlyThroughAncestorMoves) {
+    Entity* root = engine->CreateEntity("root");
+    Entity* mid = engine->CreateEntity("mid");
+    Entity* tip = engine->CreateEntity("tip");
+    mid->transform().SetParent(&root->transform(), false);
+    tip->transform().SetParent(&mid->transform(), false);
+    root->transform().SetLocalScale({1.5f, 0.7f, 2.0f});
+    root->transform().SetEulerAngles({10, 33, -7});
+    mid->transform().SetLocalPosition({0.3f, -1.1f, 4.7f});
+    mid->transform().SetEulerAngles({-20, 71, 5});
+    tip->transform().SetLocalPosition({1.9f, 0.45f, -3.3f});
+    Transform& t = tip->transform();
+
+    const auto expectExact = [&](const char* when) {
+        const glm::vec3 asked = t.position();
+        const glm::vec3 fromMatrix(t.localToWorldMatrix()[3]);
+        EXPECT_EQ(asked.x, fromMatrix.x) << when;
+        EXPECT_EQ(asked.y, fromMatrix.y) << when;
+        EXPECT_EQ(asked.z, fromMatrix.z) << when;
+        EXPECT_EQ(t.position(), fromMatrix) << when;
+    };
+    expectExact("first ask");
+    const glm::vec3 before = t.position();
+    root->transform().SetPosition({-4.25f, 2.0f, 8.5f});
+    EXPECT_NE(t.position(), before);  // asked before the matrix: must not be the old figure
+    expectExact("after the root moved");
+    (void)t.position();
+    mid->transform().SetLocalRotation(glm::quat(glm::radians(glm::vec3(3, -50, 12))));
+    (void)t.position();  // cached position only; the matrix still stale
+    mid->transform().SetLocalPosition({2.0f, 0.0f, -1.0f});
+    expectExact("after two moves of the middle");
+    t.SetLocalPosition({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(t.position(), mid->transform().position());
+}
+
 TEST_F(HookTest, InstantiatingAPrototypeComponentAnswersTheCopysComponent) {
     Template t("tree", [](Entity& e) {
         Entity* c = e.CreateChild("leaf");
