@@ -50,6 +50,9 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const { return m_Active; }
     bool created() const { return m_Created; }
+    // The exact class this component was added as (one address per class), for systems that
+    // remember per class what a run-time type check told them; null if it was not recorded.
+    const void* exactType() const { return m_ExactType; }
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}

@@ -17,6 +17,7 @@ UiSystem::UiSystem() {
     if (Engine::exists()) Engine::instance().Service<InputSystem>();
     m_Canvases.reserve(16);
     m_Nodes.reserve(512);
+    m_GraphicClasses.reserve(64);
     m_Pointers.reserve(16);
 }
 
@@ -82,8 +83,18 @@ void UiSystem::LayoutCanvas(Canvas& canvas, int canvasIndex) {
 
 void UiSystem::PushGraphics(Entity& e, UiRect* rect, int canvasIndex) {
     for (const auto& c : e.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled())
+        if (Graphic* g = AsGraphic(*c); g && g->enabled())
             m_Nodes.push_back(Node{rect, g, canvasIndex});
+}
+
+Graphic* UiSystem::AsGraphic(Component& c) {
+    const void* type = c.exactType();
+    if (!type) return dynamic_cast<Graphic*>(&c);
+    for (const GraphicClass& k : m_GraphicClasses)
+        if (k.type == type) return k.isGraphic ? static_cast<Graphic*>(&c) : nullptr;
+    Graphic* g = dynamic_cast<Graphic*>(&c);
+    m_GraphicClasses.push_back(GraphicClass{type, g != nullptr});
+    return g;
 }
 
 void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, float alpha,

@@ -78,6 +78,10 @@ private:
     void LayoutCanvas(Canvas& canvas, int canvasIndex);
     // The enabled graphics of an entity, in component order, as nodes of its rectangle.
     void PushGraphics(Entity& e, UiRect* rect, int canvasIndex);
+    // The component as a graphic, or null. Whether a class is one is asked of the run-time
+    // type information once per class and then remembered: every layout visits every
+    // component of every widget, and most are of a handful of classes.
+    Graphic* AsGraphic(Component& c);
     void LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, float alpha,
                     bool interactable, bool blocks, bool hasClip, const UiBox& clip);
     PointerState& Pointer(int id);
@@ -92,6 +96,11 @@ private:
 
     std::vector<Canvas*> m_Canvases;
     std::vector<Node> m_Nodes;
+    struct GraphicClass {
+        const void* type;
+        bool isGraphic;
+    };
+    std::vector<GraphicClass> m_GraphicClasses;
     std::vector<PointerState> m_Pointers;
     Ref<Selectable> m_Selected;
     void Navigate();
