@@ -294,6 +294,11 @@ private:
     bool m_HooksDone = false;  // destroy hooks ran
 };
 
+// In the header so that the many per-frame "where is my entity" reads compile to two loads.
+inline Transform& Component::transform() const {
+    return m_Entity->transform();
+}
+
 template <typename T>
 T* Component::GetComponent() const {
     if constexpr (std::is_same_v<T, Transform>)
