@@ -4,7 +4,6 @@
 // frame time (build + draw), its two halves and heap allocations per frame once warm.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -142,14 +141,9 @@ void BM_DrawFrame(benchmark::State& state) {
     const long long allocs = bench::Allocations() - allocsBefore;
     // MERGETD_BENCH_PNG=FILE keeps a picture of the last frame, to see what was measured.
     if (const char* png = std::getenv("MERGETD_BENCH_PNG"); png && *png) out->SavePng(png, error);
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["median_frame_ms"] = median(frameMs);
+    state.counters["median_frame_ms"] = bench::Quantile(frameMs, 0.5);
     state.counters["p99_frame_ms"] = bench::Quantile(frameMs, 0.99);
-    state.counters["median_build_ms"] = median(buildMs);
+    state.counters["median_build_ms"] = bench::Quantile(buildMs, 0.5);
     state.counters["triangles"] = static_cast<double>(list.triangleCount());
     state.counters["world_items"] = static_cast<double>(renderer.lastWorldItems());
     // Frames include the engine step, paused out of the timing but not out of this count.
