@@ -15,11 +15,21 @@
 // side's p99 over its median, the physics and navigation halves, and heap allocations per frame
 // counted at malloc.
 //
+// The frame's own cost, free of machine noise: both sides are deterministic, so with
+// --repeats N the whole measured sequence (battle and reference built afresh, warm-up, every
+// interleaved round) runs N times and each frame keeps its smallest time over the N runs. A
+// third table reports the medians, 99th percentiles and p99/median of those per-frame minima
+// for the game and the reference, beside the range of the single runs' p99/median; the first
+// two tables stay the first run's. The game's p99/median goal is judged on that table:
+//   bench_heavy --agents 100,300,1000 --rounds 6 --repeats 5
+// A run whose game did not repeat itself frame for frame (agents leaving the pool in other
+// frames) is reported, since its minima would mix different frames.
+//
 // Finding slow frames and allocations: --series FILE writes every counted frame of both sides
-// (with each side's thread processor time, so a frame that lost the processor shows); the game
-// is deterministic, so the per-frame minimum over a few runs' series is the frame's own cost,
-// free of machine noise. --game-only on --trace-mallocs on prints the call stack of every
-// allocation after the warm-up.
+// (with each side's thread processor time, so a frame that lost the processor shows, and the
+// run's number with --repeats); --min-series FILE writes the per-frame minima over the runs in
+// the same columns. --game-only on --trace-mallocs on prints the call stack of every allocation
+// after the warm-up.
 //
 // Crowd quality: --quality on runs the game side alone (no timing) and samples how the crowd
 // walks: pairs of bodies more than a tenth (and more than half) inside each other per agent,
@@ -32,7 +42,8 @@
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
 //               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 //               [--series FILE] [--game-only on|off] [--reference-only on|off]
-//               [--trace-mallocs on|off] [--spread-firing on|off] [--quality on|off]
+//               [--trace-mallocs on|off] [--spread-firing on|off] [--repeats N]
+//               [--min-series FILE] [--quality on|off]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +113,9 @@ struct Options {
     bool traceMallocs = false;
     // Every measured frame of both sides, one line each, to find what the slow frames are.
     std::string series;
+    // Runs of the whole measured sequence; each frame keeps its smallest time over them.
+    int repeats = 1;
+    std::string minSeries;
     // The crowd's quality instead of times (see the top of the file).
     bool quality = false;
 };
@@ -304,22 +318,46 @@ double Median(std::vector<double> v) {
 
 // One line per measured frame, in the order they ran: agents, round, frame of the round, then
 // the game's frame, physics, navigation and spawns, and the reference's frame, physics and crowd
-// for the same place in its half of the round, then both sides' thread processor time. Appends,
-// so one file holds every agent count.
-void WriteSeries(const std::string& path, const Result& r, int frames) {
+// for the same place in its half of the round, then both sides' thread processor time; with
+// --repeats a last column numbers the run (from 0). Appends, so one file holds every agent
+// count.
+void WriteSeries(const std::string& path, const Result& r, int frames, int run) {
     FILE* f = std::fopen(path.c_str(), "a");
     if (!f) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return;
     }
-    for (size_t i = 0; i < r.game.frame.size(); ++i)
-        std::fprintf(f, "%d %zu %zu %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f\n", r.agents,
+    for (size_t i = 0; i < r.game.frame.size(); ++i) {
+        std::fprintf(f, "%d %zu %zu %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f", r.agents,
                      i / static_cast<size_t>(frames), i % static_cast<size_t>(frames),
                      r.game.frame[i], r.game.physics[i], r.game.navigation[i], r.game.spawns[i],
                      r.ref.frame[i], r.ref.physics[i], r.ref.navigation[i], r.game.cpu[i],
                      r.ref.cpu[i]);
+        if (run >= 0) std::fprintf(f, " %d", run);
+        std::fputc('\n', f);
+    }
     std::fclose(f);
 }
+
+// Each frame's smallest time over the runs, column by column (frame, physics, navigation and
+// processor time may come from different runs: each is that part's own cost).
+void KeepMinimum(Side& into, const Side& run) {
+    auto min = [](std::vector<double>& a, const std::vector<double>& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) a[i] = std::min(a[i], b[i]);
+    };
+    min(into.frame, run.frame);
+    min(into.physics, run.physics);
+    min(into.navigation, run.navigation);
+    min(into.cpu, run.cpu);
+}
+
+// What --repeats adds per agent count: the minima and each run's own p99/median.
+struct Repeated {
+    Result minimum;
+    int runs = 1;
+    int differingFrames = 0;  // frames whose spawns differed from the first run's
+    std::vector<double> gameSpread, refSpread;  // p99/median of each single run
+};
 
 Result Run(const Options& o, int agents) {
     Result r;
@@ -424,8 +462,35 @@ Result Run(const Options& o, int agents) {
         r.ratioP99.push_back(gp / rp);
     }
     r.alive = game.Alive();
-    if (!o.series.empty()) WriteSeries(o.series, r, o.frames);
     return r;
+}
+
+double Spread(std::vector<double> v) {
+    const double m = bench::Quantile(v, 0.5);
+    return m > 0 ? bench::Quantile(v, 0.99) / m : 0.0;
+}
+
+// The whole sequence o.repeats times; the first run's result stands as the single-run figures.
+Repeated RunRepeated(const Options& o, int agents, Result& first) {
+    Repeated rep;
+    rep.runs = o.repeats;
+    for (int run = 0; run < o.repeats; ++run) {
+        Result r = Run(o, agents);
+        if (!o.series.empty()) WriteSeries(o.series, r, o.frames, o.repeats > 1 ? run : -1);
+        rep.gameSpread.push_back(Spread(r.game.frame));
+        rep.refSpread.push_back(Spread(r.ref.frame));
+        if (run == 0) {
+            first = r;
+            rep.minimum = std::move(r);
+            continue;
+        }
+        for (size_t i = 0; i < r.game.spawns.size() && i < rep.minimum.game.spawns.size(); ++i)
+            if (r.game.spawns[i] != rep.minimum.game.spawns[i]) ++rep.differingFrames;
+        KeepMinimum(rep.minimum.game, r.game);
+        KeepMinimum(rep.minimum.ref, r.ref);
+    }
+    if (!o.minSeries.empty()) WriteSeries(o.minSeries, rep.minimum, o.frames, -1);
+    return rep;
 }
 
 std::vector<int> ParseList(const char* s) {
@@ -445,7 +510,8 @@ int Usage() {
                  "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n"
                  "                 [--reference-only on|off] [--real-towers on|off]\n"
                  "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
-                 "                 [--spread-firing on|off] [--quality on|off]\n");
+                 "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n"
+                 "                 [--quality on|off]\n");
     return 2;
 }
 
@@ -480,6 +546,10 @@ int main(int argc, char** argv) {
             o.quality = std::strcmp(v, "on") == 0;
         } else if (a == "--series") {
             o.series = v;
+        } else if (a == "--repeats") {
+            o.repeats = std::max(1, std::atoi(v));
+        } else if (a == "--min-series") {
+            o.minSeries = v;
         } else if (a == "--spread-firing") {
             o.spreadFiring = std::strcmp(v, "off") != 0;
         } else if (a == "--real-towers") {
@@ -494,8 +564,8 @@ int main(int argc, char** argv) {
     Log::SetConsoleThreshold(LogLevel::Warning);
 
     std::vector<Result> results;
-    for (int n : o.agents) results.push_back(Run(o, n));
     if (o.quality) {
+        for (int n : o.agents) results.push_back(Run(o, n));
         std::printf("\ncrowd quality on scene %s over %d frames after the warm-up, each side alone\n\n",
                     o.scene.c_str(), o.rounds * o.frames);
         std::printf("| agents | side | overlapping pairs/agent (>10%% in) | deep pairs/agent (>50%% in) | "
@@ -519,6 +589,11 @@ int main(int argc, char** argv) {
                             q->turns / std::max(1e-9, q->seconds), listed);
             }
         return 0;
+    }
+    std::vector<Repeated> repeated;
+    for (int n : o.agents) {
+        results.emplace_back();
+        repeated.push_back(RunRepeated(o, n, results.back()));
     }
 
     std::printf("\nscene %s with %s, %d rounds of %d frames per side (after %d uncounted), "
@@ -549,6 +624,37 @@ int main(int argc, char** argv) {
         std::printf("| %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f | %d |\n",
                     r.agents, gp, rp, gp / rp, gn, rn, gn / rn, Median(r.game.frame) / r.agents,
                     Median(r.ref.frame) / r.agents, r.killsPerSecond, r.alive);
+    }
+    if (o.repeats > 1) {
+        std::printf("\nper-frame minimum over %d runs of the whole sequence (the frames' own cost, "
+                    "machine noise taken out); single runs' p99/median as lowest-highest\n\n",
+                    o.repeats);
+        std::printf("| agents | game median | game p99 | game p99/median | ref median | ref p99 "
+                    "| ref p99/median | median ratio | p99 ratio | game physics | game navigation "
+                    "| single-run game p99/median | single-run ref p99/median | frames differing |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (Repeated& rep : repeated) {
+            Result& r = rep.minimum;
+            const double gm = Median(r.game.frame), gp = bench::Quantile(r.game.frame, 0.99);
+            const double rm = Median(r.ref.frame), rp = bench::Quantile(r.ref.frame, 0.99);
+            auto range = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.2f-%.2f", v.front(), v.back());
+                return std::string(buf);
+            };
+            std::printf("| %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.2f | %.0f | "
+                        "%.0f | %s | %s | %d |\n",
+                        r.agents, gm, gp, gp / gm, rm, rp, rp / rm, gm / rm, gp / rp,
+                        Median(r.game.physics), Median(r.game.navigation),
+                        range(rep.gameSpread).c_str(), range(rep.refSpread).c_str(),
+                        rep.differingFrames);
+        }
+        for (const Repeated& rep : repeated)
+            if (rep.differingFrames > 0)
+                std::printf("\nat %d agents the game did not repeat itself in %d frames: "
+                            "its minima mix different frames there\n",
+                            rep.minimum.agents, rep.differingFrames);
     }
     return 0;
 }
