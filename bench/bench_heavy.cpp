@@ -31,11 +31,19 @@
 // the same columns. --game-only on --trace-mallocs on prints the call stack of every allocation
 // after the warm-up.
 //
+// Crowd quality: --quality on runs the game side alone (no timing) and samples how the crowd
+// walks: pairs of bodies more than a tenth (and more than half) inside each other per agent,
+// the largest pile (agents within a metre of one agent), agents that hardly moved for half a
+// second while they had a path, how much of its speed an agent makes good, patrol ends reached
+// per second (throughput), and how many of each agent's really nearest neighbours and of the
+// bodies touching it are in the crowd's neighbour list. Settings that make the crowd cheaper
+// must leave these where they were.
+//
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
 //               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 //               [--series FILE] [--game-only on|off] [--reference-only on|off]
 //               [--trace-mallocs on|off] [--spread-firing on|off] [--repeats N]
-//               [--min-series FILE]
+//               [--min-series FILE] [--quality on|off]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +54,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "agents/Agent.h"
@@ -107,6 +116,8 @@ struct Options {
     // Runs of the whole measured sequence; each frame keeps its smallest time over them.
     int repeats = 1;
     std::string minSeries;
+    // The crowd's quality instead of times (see the top of the file).
+    bool quality = false;
 };
 
 using bench::GameBattle;
@@ -167,7 +178,134 @@ struct Side {
     }
 };
 
+struct Quality {
+    int samples = 0;
+    double agentSamples = 0;
+    double overlapping = 0, deep = 0;  // pairs, summed over samples
+    double pileSum = 0;
+    int pileMax = 0;
+    double walkingSamples = 0, stuck = 0, madeGood = 0;
+    int turns = 0;
+    double seconds = 0;
+    bool hasNeighbours = false;
+    CrowdNeighbourCheck neighbours;
+};
+
+// One agent as the quality measure sees it, on the ground plane. The key follows one agent from
+// sample to sample.
+struct Body {
+    uintptr_t key;
+    glm::vec2 p;
+    float r, speed;
+    bool walking;  // has a path and is not held
+};
+
+// Every 10th frame: overlaps and piles; every 30th: progress over the last half second (and,
+// for the game, the neighbour lists).
+class QualityMeter {
+public:
+    void Sample(int frame, const std::vector<Body>& bodies) {
+        if (frame % 10 != 0) return;
+        ++q.samples;
+        q.agentSamples += static_cast<double>(bodies.size());
+        int pile = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            int within = 1;
+            for (size_t j = 0; j < bodies.size(); ++j) {
+                if (i == j) continue;
+                const float d = glm::distance(bodies[i].p, bodies[j].p);
+                if (d < 1.0f) ++within;
+                if (j < i) continue;
+                const float reach = bodies[i].r + bodies[j].r;
+                if (d < 0.9f * reach) ++q.overlapping;
+                if (d < 0.5f * reach) ++q.deep;
+            }
+            pile = std::max(pile, within);
+        }
+        q.pileSum += pile;
+        q.pileMax = std::max(q.pileMax, pile);
+        if (frame % 30 != 0) return;
+        now.clear();
+        for (const Body& b : bodies) {
+            now[b.key] = b.p;
+            const auto it = last.find(b.key);
+            if (it == last.end() || !b.walking) continue;
+            const float due = b.speed * 0.5f;
+            const float moved = glm::distance(b.p, it->second);
+            if (moved > 3.0f * due) continue;  // back from the pool elsewhere
+            q.walkingSamples += 1;
+            if (moved < 0.1f * due) q.stuck += 1;
+            q.madeGood += std::min(1.0f, moved / due);
+        }
+        last.swap(now);
+    }
+    void AddNeighbours(const CrowdNeighbourCheck& c) {
+        q.hasNeighbours = true;
+        q.neighbours.agents += c.agents;
+        q.neighbours.nearest += c.nearest;
+        q.neighbours.nearestFound += c.nearestFound;
+        q.neighbours.touching += c.touching;
+        q.neighbours.touchingFound += c.touchingFound;
+    }
+    Quality q;
+
+private:
+    std::unordered_map<uintptr_t, glm::vec2> last, now;
+};
+
+Quality MeasureGameQuality(GameBattle& game, int frames) {
+    QualityMeter meter;
+    std::vector<Body> bodies;
+    auto turns = [&] {
+        int t = 0;
+        game.engine().ForEachEntity([&](Entity& e) {
+            if (auto* p = e.GetComponent<bench::Patrol>()) t += p->turns;
+        });
+        return t;
+    };
+    const int turnsBefore = turns();
+    for (int f = 1; f <= frames; ++f) {
+        game.Frame();
+        if (f % 10 != 0) continue;
+        bodies.clear();
+        game.engine().ForEachEntity([&](Entity& e) {
+            auto* nav = e.GetComponent<NavMeshAgent>();
+            if (!nav || !nav->isActiveAndEnabled() || !nav->isOnNavMesh()) return;
+            const glm::vec3 p = e.transform().position();
+            bodies.push_back({reinterpret_cast<uintptr_t>(nav), {p.x, p.z}, nav->radius,
+                              nav->speed, nav->hasPath() && !nav->isStopped});
+        });
+        meter.Sample(f, bodies);
+        if (f % 30 == 0)
+            meter.AddNeighbours(game.engine().Service<NavigationSystem>().CheckNeighbours());
+    }
+    meter.q.turns = turns() - turnsBefore;
+    meter.q.seconds = frames / 60.0;
+    return meter.q;
+}
+
+Quality MeasureReferenceQuality(benchref::Reference& ref, float speed, int frames) {
+    QualityMeter meter;
+    std::vector<Body> bodies;
+    std::vector<float> places;
+    const int turnsBefore = ref.turns();
+    for (int f = 1; f <= frames; ++f) {
+        ref.Frame(1.0f / 60.0f);
+        if (f % 10 != 0) continue;
+        ref.AgentPlaces(places);
+        bodies.clear();
+        for (size_t i = 0; i + 2 < places.size(); i += 3)
+            if (places[i + 2] > 0)
+                bodies.push_back({i, {places[i], places[i + 1]}, places[i + 2], speed, true});
+        meter.Sample(f, bodies);
+    }
+    meter.q.turns = ref.turns() - turnsBefore;
+    meter.q.seconds = frames / 60.0;
+    return meter.q;
+}
+
 struct Result {
+    Quality quality, refQuality;
     int agents = 0, towers = 0, referenceTowers = 0, alive = 0;
     double killsPerSecond = 0;
     Side game, ref;
@@ -241,6 +379,7 @@ Result Run(const Options& o, int agents) {
     r.killsPerSecond = (game.spawned() - spawnedHalf) / (warm / 2 / 60.0);
     r.towers = game.towers();
 
+    if (o.quality) r.quality = MeasureGameQuality(game, o.rounds * o.frames);
     benchref::SceneData scene = Export(game);
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
     if (o.gameOnly) {
@@ -265,6 +404,10 @@ Result Run(const Options& o, int agents) {
     }
     r.referenceTowers = r.towers;
     for (int i = 0; i < warm; ++i) ref.Frame(1.0f / 60.0f);
+    if (o.quality) {
+        r.refQuality = MeasureReferenceQuality(ref, scene.walkerSpeed, o.rounds * o.frames);
+        return r;
+    }
     if (o.referenceOnly) {
         for (int i = 0; i < o.rounds * o.frames; ++i) ref.Frame(1.0f / 60.0f);
         std::printf("agents in range %d\n", ref.agentsInRange());
@@ -367,7 +510,8 @@ int Usage() {
                  "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n"
                  "                 [--reference-only on|off] [--real-towers on|off]\n"
                  "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
-                 "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n");
+                 "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n"
+                 "                 [--quality on|off]\n");
     return 2;
 }
 
@@ -398,6 +542,8 @@ int main(int argc, char** argv) {
             o.referenceOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--trace-mallocs") {
             o.traceMallocs = std::strcmp(v, "on") == 0;
+        } else if (a == "--quality") {
+            o.quality = std::strcmp(v, "on") == 0;
         } else if (a == "--series") {
             o.series = v;
         } else if (a == "--repeats") {
@@ -418,6 +564,32 @@ int main(int argc, char** argv) {
     Log::SetConsoleThreshold(LogLevel::Warning);
 
     std::vector<Result> results;
+    if (o.quality) {
+        for (int n : o.agents) results.push_back(Run(o, n));
+        std::printf("\ncrowd quality on scene %s over %d frames after the warm-up, each side alone\n\n",
+                    o.scene.c_str(), o.rounds * o.frames);
+        std::printf("| agents | side | overlapping pairs/agent (>10%% in) | deep pairs/agent (>50%% in) | "
+                    "largest pile (mean, max) | stuck %% | speed made good %% | ends reached/s | "
+                    "nearest listed %% | touching listed %% |\n");
+        std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (const Result& r : results)
+            for (const Quality* q : {&r.quality, &r.refQuality}) {
+                const double a = std::max(1.0, q->agentSamples);
+                const double w = std::max(1.0, q->walkingSamples);
+                const CrowdNeighbourCheck& c = q->neighbours;
+                char listed[64] = "– | –";
+                if (q->hasNeighbours)
+                    std::snprintf(listed, sizeof(listed), "%.1f | %.1f",
+                                  100.0 * c.nearestFound / std::max(1, c.nearest),
+                                  100.0 * c.touchingFound / std::max(1, c.touching));
+                std::printf("| %d | %s | %.3f | %.4f | %.1f, %d | %.2f | %.1f | %.2f | %s |\n",
+                            r.agents, q == &r.quality ? "game" : "ref", q->overlapping / a,
+                            q->deep / a, q->pileSum / std::max(1, q->samples), q->pileMax,
+                            100.0 * q->stuck / w, 100.0 * q->madeGood / w,
+                            q->turns / std::max(1e-9, q->seconds), listed);
+            }
+        return 0;
+    }
     std::vector<Repeated> repeated;
     for (int n : o.agents) {
         results.emplace_back();
