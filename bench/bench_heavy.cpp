@@ -15,16 +15,35 @@
 // side's p99 over its median, the physics and navigation halves, and heap allocations per frame
 // counted at malloc.
 //
+// The frame's own cost, free of machine noise: both sides are deterministic, so with
+// --repeats N the whole measured sequence (battle and reference built afresh, warm-up, every
+// interleaved round) runs N times and each frame keeps its smallest time over the N runs. A
+// third table reports the medians, 99th percentiles and p99/median of those per-frame minima
+// for the game and the reference, beside the range of the single runs' p99/median; the first
+// two tables stay the first run's. The game's p99/median goal is judged on that table:
+//   bench_heavy --agents 100,300,1000 --rounds 6 --repeats 5
+// A run whose game did not repeat itself frame for frame (agents leaving the pool in other
+// frames) is reported, since its minima would mix different frames.
+//
 // Finding slow frames and allocations: --series FILE writes every counted frame of both sides
-// (with each side's thread processor time, so a frame that lost the processor shows); the game
-// is deterministic, so the per-frame minimum over a few runs' series is the frame's own cost,
-// free of machine noise. --game-only on --trace-mallocs on prints the call stack of every
-// allocation after the warm-up.
+// (with each side's thread processor time, so a frame that lost the processor shows, and the
+// run's number with --repeats); --min-series FILE writes the per-frame minima over the runs in
+// the same columns. --game-only on --trace-mallocs on prints the call stack of every allocation
+// after the warm-up.
+//
+// Crowd quality: --quality on runs the game side alone (no timing) and samples how the crowd
+// walks: pairs of bodies more than a tenth (and more than half) inside each other per agent,
+// the largest pile (agents within a metre of one agent), agents that hardly moved for half a
+// second while they had a path, how much of its speed an agent makes good, patrol ends reached
+// per second (throughput), and how many of each agent's really nearest neighbours and of the
+// bodies touching it are in the crowd's neighbour list. Settings that make the crowd cheaper
+// must leave these where they were.
 //
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
 //               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 //               [--series FILE] [--game-only on|off] [--reference-only on|off]
-//               [--trace-mallocs on|off] [--spread-firing on|off]
+//               [--trace-mallocs on|off] [--spread-firing on|off] [--repeats N]
+//               [--min-series FILE] [--quality on|off]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +54,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "agents/Agent.h"
@@ -93,6 +113,11 @@ struct Options {
     bool traceMallocs = false;
     // Every measured frame of both sides, one line each, to find what the slow frames are.
     std::string series;
+    // Runs of the whole measured sequence; each frame keeps its smallest time over them.
+    int repeats = 1;
+    std::string minSeries;
+    // The crowd's quality instead of times (see the top of the file).
+    bool quality = false;
 };
 
 using bench::GameBattle;
@@ -153,7 +178,134 @@ struct Side {
     }
 };
 
+struct Quality {
+    int samples = 0;
+    double agentSamples = 0;
+    double overlapping = 0, deep = 0;  // pairs, summed over samples
+    double pileSum = 0;
+    int pileMax = 0;
+    double walkingSamples = 0, stuck = 0, madeGood = 0;
+    int turns = 0;
+    double seconds = 0;
+    bool hasNeighbours = false;
+    CrowdNeighbourCheck neighbours;
+};
+
+// One agent as the quality measure sees it, on the ground plane. The key follows one agent from
+// sample to sample.
+struct Body {
+    uintptr_t key;
+    glm::vec2 p;
+    float r, speed;
+    bool walking;  // has a path and is not held
+};
+
+// Every 10th frame: overlaps and piles; every 30th: progress over the last half second (and,
+// for the game, the neighbour lists).
+class QualityMeter {
+public:
+    void Sample(int frame, const std::vector<Body>& bodies) {
+        if (frame % 10 != 0) return;
+        ++q.samples;
+        q.agentSamples += static_cast<double>(bodies.size());
+        int pile = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            int within = 1;
+            for (size_t j = 0; j < bodies.size(); ++j) {
+                if (i == j) continue;
+                const float d = glm::distance(bodies[i].p, bodies[j].p);
+                if (d < 1.0f) ++within;
+                if (j < i) continue;
+                const float reach = bodies[i].r + bodies[j].r;
+                if (d < 0.9f * reach) ++q.overlapping;
+                if (d < 0.5f * reach) ++q.deep;
+            }
+            pile = std::max(pile, within);
+        }
+        q.pileSum += pile;
+        q.pileMax = std::max(q.pileMax, pile);
+        if (frame % 30 != 0) return;
+        now.clear();
+        for (const Body& b : bodies) {
+            now[b.key] = b.p;
+            const auto it = last.find(b.key);
+            if (it == last.end() || !b.walking) continue;
+            const float due = b.speed * 0.5f;
+            const float moved = glm::distance(b.p, it->second);
+            if (moved > 3.0f * due) continue;  // back from the pool elsewhere
+            q.walkingSamples += 1;
+            if (moved < 0.1f * due) q.stuck += 1;
+            q.madeGood += std::min(1.0f, moved / due);
+        }
+        last.swap(now);
+    }
+    void AddNeighbours(const CrowdNeighbourCheck& c) {
+        q.hasNeighbours = true;
+        q.neighbours.agents += c.agents;
+        q.neighbours.nearest += c.nearest;
+        q.neighbours.nearestFound += c.nearestFound;
+        q.neighbours.touching += c.touching;
+        q.neighbours.touchingFound += c.touchingFound;
+    }
+    Quality q;
+
+private:
+    std::unordered_map<uintptr_t, glm::vec2> last, now;
+};
+
+Quality MeasureGameQuality(GameBattle& game, int frames) {
+    QualityMeter meter;
+    std::vector<Body> bodies;
+    auto turns = [&] {
+        int t = 0;
+        game.engine().ForEachEntity([&](Entity& e) {
+            if (auto* p = e.GetComponent<bench::Patrol>()) t += p->turns;
+        });
+        return t;
+    };
+    const int turnsBefore = turns();
+    for (int f = 1; f <= frames; ++f) {
+        game.Frame();
+        if (f % 10 != 0) continue;
+        bodies.clear();
+        game.engine().ForEachEntity([&](Entity& e) {
+            auto* nav = e.GetComponent<NavMeshAgent>();
+            if (!nav || !nav->isActiveAndEnabled() || !nav->isOnNavMesh()) return;
+            const glm::vec3 p = e.transform().position();
+            bodies.push_back({reinterpret_cast<uintptr_t>(nav), {p.x, p.z}, nav->radius,
+                              nav->speed, nav->hasPath() && !nav->isStopped});
+        });
+        meter.Sample(f, bodies);
+        if (f % 30 == 0)
+            meter.AddNeighbours(game.engine().Service<NavigationSystem>().CheckNeighbours());
+    }
+    meter.q.turns = turns() - turnsBefore;
+    meter.q.seconds = frames / 60.0;
+    return meter.q;
+}
+
+Quality MeasureReferenceQuality(benchref::Reference& ref, float speed, int frames) {
+    QualityMeter meter;
+    std::vector<Body> bodies;
+    std::vector<float> places;
+    const int turnsBefore = ref.turns();
+    for (int f = 1; f <= frames; ++f) {
+        ref.Frame(1.0f / 60.0f);
+        if (f % 10 != 0) continue;
+        ref.AgentPlaces(places);
+        bodies.clear();
+        for (size_t i = 0; i + 2 < places.size(); i += 3)
+            if (places[i + 2] > 0)
+                bodies.push_back({i, {places[i], places[i + 1]}, places[i + 2], speed, true});
+        meter.Sample(f, bodies);
+    }
+    meter.q.turns = ref.turns() - turnsBefore;
+    meter.q.seconds = frames / 60.0;
+    return meter.q;
+}
+
 struct Result {
+    Quality quality, refQuality;
     int agents = 0, towers = 0, referenceTowers = 0, alive = 0;
     double killsPerSecond = 0;
     Side game, ref;
@@ -166,22 +318,46 @@ double Median(std::vector<double> v) {
 
 // One line per measured frame, in the order they ran: agents, round, frame of the round, then
 // the game's frame, physics, navigation and spawns, and the reference's frame, physics and crowd
-// for the same place in its half of the round, then both sides' thread processor time. Appends,
-// so one file holds every agent count.
-void WriteSeries(const std::string& path, const Result& r, int frames) {
+// for the same place in its half of the round, then both sides' thread processor time; with
+// --repeats a last column numbers the run (from 0). Appends, so one file holds every agent
+// count.
+void WriteSeries(const std::string& path, const Result& r, int frames, int run) {
     FILE* f = std::fopen(path.c_str(), "a");
     if (!f) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return;
     }
-    for (size_t i = 0; i < r.game.frame.size(); ++i)
-        std::fprintf(f, "%d %zu %zu %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f\n", r.agents,
+    for (size_t i = 0; i < r.game.frame.size(); ++i) {
+        std::fprintf(f, "%d %zu %zu %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %.1f", r.agents,
                      i / static_cast<size_t>(frames), i % static_cast<size_t>(frames),
                      r.game.frame[i], r.game.physics[i], r.game.navigation[i], r.game.spawns[i],
                      r.ref.frame[i], r.ref.physics[i], r.ref.navigation[i], r.game.cpu[i],
                      r.ref.cpu[i]);
+        if (run >= 0) std::fprintf(f, " %d", run);
+        std::fputc('\n', f);
+    }
     std::fclose(f);
 }
+
+// Each frame's smallest time over the runs, column by column (frame, physics, navigation and
+// processor time may come from different runs: each is that part's own cost).
+void KeepMinimum(Side& into, const Side& run) {
+    auto min = [](std::vector<double>& a, const std::vector<double>& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) a[i] = std::min(a[i], b[i]);
+    };
+    min(into.frame, run.frame);
+    min(into.physics, run.physics);
+    min(into.navigation, run.navigation);
+    min(into.cpu, run.cpu);
+}
+
+// What --repeats adds per agent count: the minima and each run's own p99/median.
+struct Repeated {
+    Result minimum;
+    int runs = 1;
+    int differingFrames = 0;  // frames whose spawns differed from the first run's
+    std::vector<double> gameSpread, refSpread;  // p99/median of each single run
+};
 
 Result Run(const Options& o, int agents) {
     Result r;
@@ -203,6 +379,7 @@ Result Run(const Options& o, int agents) {
     r.killsPerSecond = (game.spawned() - spawnedHalf) / (warm / 2 / 60.0);
     r.towers = game.towers();
 
+    if (o.quality) r.quality = MeasureGameQuality(game, o.rounds * o.frames);
     benchref::SceneData scene = Export(game);
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
     if (o.gameOnly) {
@@ -227,6 +404,10 @@ Result Run(const Options& o, int agents) {
     }
     r.referenceTowers = r.towers;
     for (int i = 0; i < warm; ++i) ref.Frame(1.0f / 60.0f);
+    if (o.quality) {
+        r.refQuality = MeasureReferenceQuality(ref, scene.walkerSpeed, o.rounds * o.frames);
+        return r;
+    }
     if (o.referenceOnly) {
         for (int i = 0; i < o.rounds * o.frames; ++i) ref.Frame(1.0f / 60.0f);
         std::printf("agents in range %d\n", ref.agentsInRange());
@@ -281,8 +462,35 @@ Result Run(const Options& o, int agents) {
         r.ratioP99.push_back(gp / rp);
     }
     r.alive = game.Alive();
-    if (!o.series.empty()) WriteSeries(o.series, r, o.frames);
     return r;
+}
+
+double Spread(std::vector<double> v) {
+    const double m = bench::Quantile(v, 0.5);
+    return m > 0 ? bench::Quantile(v, 0.99) / m : 0.0;
+}
+
+// The whole sequence o.repeats times; the first run's result stands as the single-run figures.
+Repeated RunRepeated(const Options& o, int agents, Result& first) {
+    Repeated rep;
+    rep.runs = o.repeats;
+    for (int run = 0; run < o.repeats; ++run) {
+        Result r = Run(o, agents);
+        if (!o.series.empty()) WriteSeries(o.series, r, o.frames, o.repeats > 1 ? run : -1);
+        rep.gameSpread.push_back(Spread(r.game.frame));
+        rep.refSpread.push_back(Spread(r.ref.frame));
+        if (run == 0) {
+            first = r;
+            rep.minimum = std::move(r);
+            continue;
+        }
+        for (size_t i = 0; i < r.game.spawns.size() && i < rep.minimum.game.spawns.size(); ++i)
+            if (r.game.spawns[i] != rep.minimum.game.spawns[i]) ++rep.differingFrames;
+        KeepMinimum(rep.minimum.game, r.game);
+        KeepMinimum(rep.minimum.ref, r.ref);
+    }
+    if (!o.minSeries.empty()) WriteSeries(o.minSeries, rep.minimum, o.frames, -1);
+    return rep;
 }
 
 std::vector<int> ParseList(const char* s) {
@@ -302,7 +510,8 @@ int Usage() {
                  "[--frames N] [--scene NAME] [--demo-weapons on|off] [--game-only on|off]\n"
                  "                 [--reference-only on|off] [--real-towers on|off]\n"
                  "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
-                 "                 [--spread-firing on|off]\n");
+                 "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n"
+                 "                 [--quality on|off]\n");
     return 2;
 }
 
@@ -333,8 +542,14 @@ int main(int argc, char** argv) {
             o.referenceOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--trace-mallocs") {
             o.traceMallocs = std::strcmp(v, "on") == 0;
+        } else if (a == "--quality") {
+            o.quality = std::strcmp(v, "on") == 0;
         } else if (a == "--series") {
             o.series = v;
+        } else if (a == "--repeats") {
+            o.repeats = std::max(1, std::atoi(v));
+        } else if (a == "--min-series") {
+            o.minSeries = v;
         } else if (a == "--spread-firing") {
             o.spreadFiring = std::strcmp(v, "off") != 0;
         } else if (a == "--real-towers") {
@@ -349,7 +564,37 @@ int main(int argc, char** argv) {
     Log::SetConsoleThreshold(LogLevel::Warning);
 
     std::vector<Result> results;
-    for (int n : o.agents) results.push_back(Run(o, n));
+    if (o.quality) {
+        for (int n : o.agents) results.push_back(Run(o, n));
+        std::printf("\ncrowd quality on scene %s over %d frames after the warm-up, each side alone\n\n",
+                    o.scene.c_str(), o.rounds * o.frames);
+        std::printf("| agents | side | overlapping pairs/agent (>10%% in) | deep pairs/agent (>50%% in) | "
+                    "largest pile (mean, max) | stuck %% | speed made good %% | ends reached/s | "
+                    "nearest listed %% | touching listed %% |\n");
+        std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (const Result& r : results)
+            for (const Quality* q : {&r.quality, &r.refQuality}) {
+                const double a = std::max(1.0, q->agentSamples);
+                const double w = std::max(1.0, q->walkingSamples);
+                const CrowdNeighbourCheck& c = q->neighbours;
+                char listed[64] = "– | –";
+                if (q->hasNeighbours)
+                    std::snprintf(listed, sizeof(listed), "%.1f | %.1f",
+                                  100.0 * c.nearestFound / std::max(1, c.nearest),
+                                  100.0 * c.touchingFound / std::max(1, c.touching));
+                std::printf("| %d | %s | %.3f | %.4f | %.1f, %d | %.2f | %.1f | %.2f | %s |\n",
+                            r.agents, q == &r.quality ? "game" : "ref", q->overlapping / a,
+                            q->deep / a, q->pileSum / std::max(1, q->samples), q->pileMax,
+                            100.0 * q->stuck / w, 100.0 * q->madeGood / w,
+                            q->turns / std::max(1e-9, q->seconds), listed);
+            }
+        return 0;
+    }
+    std::vector<Repeated> repeated;
+    for (int n : o.agents) {
+        results.emplace_back();
+        repeated.push_back(RunRepeated(o, n, results.back()));
+    }
 
     std::printf("\nscene %s with %s, %d rounds of %d frames per side (after %d uncounted), "
                 "interleaved; times in µs; allocations counted at malloc%s\n\n",
@@ -379,6 +624,37 @@ int main(int argc, char** argv) {
         std::printf("| %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f | %d |\n",
                     r.agents, gp, rp, gp / rp, gn, rn, gn / rn, Median(r.game.frame) / r.agents,
                     Median(r.ref.frame) / r.agents, r.killsPerSecond, r.alive);
+    }
+    if (o.repeats > 1) {
+        std::printf("\nper-frame minimum over %d runs of the whole sequence (the frames' own cost, "
+                    "machine noise taken out); single runs' p99/median as lowest-highest\n\n",
+                    o.repeats);
+        std::printf("| agents | game median | game p99 | game p99/median | ref median | ref p99 "
+                    "| ref p99/median | median ratio | p99 ratio | game physics | game navigation "
+                    "| single-run game p99/median | single-run ref p99/median | frames differing |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (Repeated& rep : repeated) {
+            Result& r = rep.minimum;
+            const double gm = Median(r.game.frame), gp = bench::Quantile(r.game.frame, 0.99);
+            const double rm = Median(r.ref.frame), rp = bench::Quantile(r.ref.frame, 0.99);
+            auto range = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.2f-%.2f", v.front(), v.back());
+                return std::string(buf);
+            };
+            std::printf("| %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.2f | %.0f | "
+                        "%.0f | %s | %s | %d |\n",
+                        r.agents, gm, gp, gp / gm, rm, rp, rp / rm, gm / rm, gp / rp,
+                        Median(r.game.physics), Median(r.game.navigation),
+                        range(rep.gameSpread).c_str(), range(rep.refSpread).c_str(),
+                        rep.differingFrames);
+        }
+        for (const Repeated& rep : repeated)
+            if (rep.differingFrames > 0)
+                std::printf("\nat %d agents the game did not repeat itself in %d frames: "
+                            "its minima mix different frames there\n",
+                            rep.minimum.agents, rep.differingFrames);
     }
     return 0;
 }

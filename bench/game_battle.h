@@ -42,6 +42,7 @@ using TowerDefense::Agents::Agent;
 struct Patrol final : Component {
     glm::vec3 a{0.0f}, b{0.0f};
     bool towardsB = true;
+    int turns = 0;  // ends reached, for the crowd's throughput (bench_heavy --quality on)
     Ref<Agent> agent;  // its own entity's, kept: the driver should cost the frame next to nothing
     void OnTick() override {
         if (!agent) agent = GetComponent<Agent>();
@@ -50,6 +51,7 @@ struct Patrol final : Component {
         const glm::vec3 d = transform().position() - goal;
         if (glm::dot(d, d) < 4.0f) {
             towardsB = !towardsB;
+            ++turns;
             agent->m_Destination = towardsB ? b : a;
             agent->NavigateTo(agent->m_Destination);
         }

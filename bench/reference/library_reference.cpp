@@ -78,6 +78,7 @@ struct Reference::Impl {
     float killDebt = 0;
     int nextKill = 0;
     int inRange = 0;
+    int turns = 0;  // patrol ends reached
 
     ~Impl() {
         for (auto& g : ghosts) world.removeCollisionObject(g.get());
@@ -330,6 +331,7 @@ struct Reference::Impl {
             const float* pos = crowd->getAgent(a.crowd)->npos;
             if (dtVdist2DSqr(pos, Goal(a)) < 4.0f) {
                 a.towardsB = !a.towardsB;
+                ++turns;
                 Request(a);
             }
         }
@@ -426,6 +428,21 @@ int Reference::agentsInRange() const {
 
 int Reference::polygons() const {
     return m ? m->polygons : 0;
+}
+
+void Reference::AgentPlaces(std::vector<float>& xzr) const {
+    xzr.clear();
+    if (!m) return;
+    for (const Agent& a : m->agents) {
+        const dtCrowdAgent* ag = a.crowd >= 0 ? m->crowd->getAgent(a.crowd) : nullptr;
+        const bool on = ag && ag->active;
+        xzr.insert(xzr.end(), {on ? ag->npos[0] : 0.0f, on ? ag->npos[2] : 0.0f,
+                               on ? ag->params.radius : 0.0f});
+    }
+}
+
+int Reference::turns() const {
+    return m ? m->turns : 0;
 }
 
 }  // namespace benchref

@@ -54,6 +54,10 @@ public:
     void Frame(float dt, SplitTimes* split = nullptr);
     int agentsInRange() const;  // summed over towers, last frame (a sanity figure)
     int polygons() const;
+    // For the crowd-quality measure: x, z and radius of every agent on the mesh, by agent slot
+    // (a slot that is not on the mesh gives a radius of 0), and patrol ends reached so far.
+    void AgentPlaces(std::vector<float>& xzr) const;
+    int turns() const;
 
 private:
     struct Impl;

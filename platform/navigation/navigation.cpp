@@ -1179,6 +1179,43 @@ void NavigationSystem::NavigationUpdate(float deltaTime) {
     }
 }
 
+CrowdNeighbourCheck NavigationSystem::CheckNeighbours() const {
+    CrowdNeighbourCheck c;
+    if (!m->crowd) return c;
+    dtCrowd& crowd = *m->crowd;  // getAgent is not const, though it only reads
+    std::vector<std::pair<float, int>> near;
+    for (int i = 0; i < crowd.getAgentCount(); ++i) {
+        const dtCrowdAgent* ag = crowd.getAgent(i);
+        if (!ag || !ag->active) continue;
+        ++c.agents;
+        near.clear();
+        const float range = ag->params.collisionQueryRange;
+        for (int j = 0; j < crowd.getAgentCount(); ++j) {
+            const dtCrowdAgent* o = crowd.getAgent(j);
+            if (j == i || !o || !o->active) continue;
+            // The crowd's own test: bodies that share height, within range on the ground.
+            if (std::abs(ag->npos[1] - o->npos[1]) >= (ag->params.height + o->params.height) / 2)
+                continue;
+            const float d = dtVdist2D(ag->npos, o->npos);
+            if (d > range) continue;
+            near.emplace_back(d, j);
+            if (d < ag->params.radius + o->params.radius) {
+                ++c.touching;
+                for (int k = 0; k < ag->nneis; ++k)
+                    if (ag->neis[k].idx == j) ++c.touchingFound;
+            }
+        }
+        const size_t keep = std::min(near.size(), static_cast<size_t>(DT_CROWDAGENT_MAX_NEIGHBOURS));
+        std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(keep), near.end());
+        for (size_t n = 0; n < keep; ++n) {
+            ++c.nearest;
+            for (int k = 0; k < ag->nneis; ++k)
+                if (ag->neis[k].idx == near[n].second) ++c.nearestFound;
+        }
+    }
+    return c;
+}
+
 bool NavigationSystem::Raycast(const glm::vec3& source, const glm::vec3& target, NavMeshHit& hit,
                                int areaMask) {
     EnsureBuilt();

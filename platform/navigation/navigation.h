@@ -215,6 +215,20 @@ struct NavigationStats {
     uint64_t avoidanceWaits = 0;
 };
 
+// How well the crowd's neighbour lists (what each agent steers and collides against) match the
+// agents really nearest to it, counted over every agent on the mesh. The crowd keeps at most six
+// neighbours per agent, drawn from a bounded number of candidates its grid hands out, so a
+// coarse grid or a packed crowd can lose real ones.
+struct CrowdNeighbourCheck {
+    int agents = 0;
+    // The nearest (at most six) other agents within each agent's neighbour range, and how many
+    // of them its list holds.
+    int nearest = 0, nearestFound = 0;
+    // Other agents closer than the two radii (touching or inside it), and how many are listed:
+    // the crowd's collision pass pushes apart listed pairs only.
+    int touching = 0, touchingFound = 0;
+};
+
 // The engine-owned navigation: builds the mesh from the active surfaces, carves obstacles into
 // it and moves the agents in the frame's navigation step. Reach it with
 // Engine::Service<NavigationSystem>().
@@ -241,6 +255,9 @@ public:
     static constexpr int kDefaultAvoidanceBudget = 96;
     void SetAvoidanceBudget(int agentsPerFrame) { m_AvoidanceBudget = std::max(0, agentsPerFrame); }
     int avoidanceBudget() const { return m_AvoidanceBudget; }
+
+    // A diagnostic for the benchmarks: looks at every pair of agents, far too dear per frame.
+    CrowdNeighbourCheck CheckNeighbours() const;
 
     bool Raycast(const glm::vec3& source, const glm::vec3& target, NavMeshHit& hit, int areaMask);
     bool SamplePosition(const glm::vec3& sourcePosition, NavMeshHit& hit, float maxDistance,

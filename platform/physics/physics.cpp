@@ -328,7 +328,14 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(PhysicsWorld* o) : owner(o) {
         pairFilter.impl = this;
-        config = std::make_unique<btDefaultCollisionConfiguration>();
+        // Bullet zeroes its pools when it makes them: the default 4096 manifolds and algorithms
+        // are 4.5 MB and 3 ms of every start. A battle holds a few dozen contacts and a crowd of
+        // a thousand about 600; past the pools, Bullet takes blocks from the recycling
+        // allocator above, so a larger crowd costs no allocations once it has grown.
+        btDefaultCollisionConstructionInfo construction;
+        construction.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        construction.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        config = std::make_unique<btDefaultCollisionConfiguration>(construction);
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
