@@ -367,6 +367,13 @@ struct PhysicsWorld::Impl {
         queryStack.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
+        // Each island goes to the solver as the island manager hands it over. Batched (the
+        // default gathers islands until 128 contacts), the awake bodies of a step are copied
+        // into a list private to the world, which grows in the first step with more shots in
+        // the air than ever. Islands share no moving body, so the solver's results are the
+        // same either way; the cost is a solver call per island, a few thousand instructions
+        // a step.
+        world->getSolverInfo().m_minimumSolverBatchSize = 1;
     }
 
     // Bullet's pair cache has no reserve of its own (its hash table follows its array's room,
