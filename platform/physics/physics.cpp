@@ -163,6 +163,8 @@ struct PendingTrigger {
 // moved far enough to change the answer (see DetectTriggers).
 struct TriggerPair {
     uint64_t key;
+    uint32_t epochA = 0, epochB = 0;  // the sides' epochs when the pair was found: a side that
+                                      // left since makes the pair stale, to be dropped silently
     uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
     uint32_t formA = 0, formB = 0;    // their forms at the last test
     uint32_t rules = 0;               // the sides' rules added up, when last found wanted
@@ -489,7 +491,8 @@ struct PhysicsWorld::Impl {
     bool ReadAuthored(Record& r, bool& pairsChanged) {
         const Collider& c = *r.collider;
         glm::vec3 dims(0.0f);
-        switch (c.shape()) {
+        // A collider's kind is its class: the one read when the record was made.
+        switch (r.geom.kind) {
             case ColliderShape::Sphere:
                 dims.x = static_cast<const SphereCollider&>(c).radius;
                 break;
@@ -520,8 +523,12 @@ struct PhysicsWorld::Impl {
         return changed;
     }
 
+    // Runs for every live collider each step: the common case stays inline.
     bool ReadLayer(Record& r) {
-        int layer = r.entity->layer;
+        const int layer = r.entity->layer;
+        return layer != r.layer && ChangeLayer(r, layer);
+    }
+    bool ChangeLayer(Record& r, int layer) {
         if (layer < 0 || layer > 31) {
             if (!r.warnedLayer) {
                 Log::Warning("Physics: entity '" + r.entity->name + "' has layer " +
@@ -544,6 +551,28 @@ struct PhysicsWorld::Impl {
         r.travel += glm::length(g.position - r.geom.position);
     }
 
+    // Tells the broadphase where the object's box is now. A resting sphere (every walker, moved
+    // by its transform each step) gets the box Bullet's updateSingleAabb would make, its radius
+    // (a sphere's margin) and the contact threshold around its centre, without the two virtual
+    // calls; the rest go through Bullet.
+    void UpdateAabb(Record& r) {
+        btRigidBody& body = *r.body;
+        if (r.geom.kind != ColliderShape::Sphere || !body.isStaticObject() ||
+            !body.getBroadphaseHandle()) {
+            world->updateSingleAabb(&body);
+            return;
+        }
+        const btScalar radius = static_cast<const btSphereShape&>(*r.shape).getRadius();
+        const btVector3& centre = body.getWorldTransform().getOrigin();
+        const btVector3 extent(radius, radius, radius);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                  gContactBreakingThreshold);
+        btVector3 lo = centre - extent, hi = centre + extent;
+        lo -= threshold;
+        hi += threshold;
+        broadphase->setAabb(body.getBroadphaseHandle(), lo, hi, dispatcher.get());
+    }
+
     // Places the Bullet object where the transform says (a teleport for a dynamic body).
     void PlaceFromTransform(Record& r) {
         const WorldShape g = r.collider->worldShape();
@@ -558,7 +587,7 @@ struct PhysicsWorld::Impl {
             r.body->setInterpolationWorldTransform(pose);
             r.body->activate(true);
         }
-        world->updateSingleAabb(r.body.get());
+        UpdateAabb(r);
     }
 
     // ---- body settings
@@ -704,14 +733,27 @@ struct PhysicsWorld::Impl {
         return PairAllowed(a, b);
     }
 
+    bool Stale(const TriggerPair& p) const {
+        return records[KeyLow(p.key)].epoch != p.epochA ||
+               records[KeyHigh(p.key)].epoch != p.epochB;
+    }
+
     void CandidateAdded(int a, int b) {
         if (!WantsTriggerPair(a, b)) return;
         const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-        if (triggerIndex.Find(key)) return;
+        TriggerPair fresh;
+        fresh.key = key;
+        fresh.epochA = records[KeyLow(key)].epoch;
+        fresh.epochB = records[KeyHigh(key)].epoch;
+        if (uint32_t* at = triggerIndex.Find(key)) {
+            // A stale pair of a side that left and came back (or of a reused slot) starts
+            // afresh: its leaving was silent.
+            TriggerPair& p = triggerPairs[*at];
+            if (Stale(p)) p = fresh;
+            return;
+        }
         triggerIndex.Insert(key, static_cast<uint32_t>(triggerPairs.size()));
-        TriggerPair p;
-        p.key = key;
-        triggerPairs.push_back(p);
+        triggerPairs.push_back(fresh);
     }
 
     // Whether the broadphase boxes of two colliders still meet (a trigger candidate lives as
@@ -731,11 +773,10 @@ struct PhysicsWorld::Impl {
         triggerPairs.pop_back();
     }
 
+    // The trigger pairs of a collider that leaves go stale with its epoch (DetectTriggers drops
+    // them silently, a fresh find starts them afresh): scanning thousands of pairs for each shot
+    // that goes back to its pool would cost more than the step's tests.
     void PurgePairsOf(uint32_t idx) {
-        for (size_t i = triggerPairs.size(); i-- > 0;) {
-            const uint64_t k = triggerPairs[i].key;
-            if (KeyLow(k) == idx || KeyHigh(k) == idx) DropTriggerPair(i);
-        }
         auto involves = [idx](uint64_t k) { return KeyLow(k) == idx || KeyHigh(k) == idx; };
         std::erase_if(contactPairs, involves);
     }
@@ -1101,9 +1142,12 @@ struct PhysicsWorld::Impl {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            // A pair in the list has two live records: disabling or freeing either purges it.
             const Record& ra = records[a];
             const Record& rb = records[b];
+            if (ra.epoch != p.epochA || rb.epoch != p.epochB) {
+                DropTriggerPair(i);
+                continue;
+            }
             const uint32_t rules = ra.rules + rb.rules;
             if (!p.tested || p.rules != rules) {
                 if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
@@ -1361,7 +1405,8 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         if (r.enabled) ++s.enabledColliders;
         if (r.simulating) ++s.simulatingBodies;
     }
-    for (const TriggerPair& p : m_Impl->triggerPairs) s.triggerPairs += p.inside ? 1 : 0;
+    for (const TriggerPair& p : m_Impl->triggerPairs)
+        s.triggerPairs += p.inside && !m_Impl->Stale(p) ? 1 : 0;
     s.contactPairs = static_cast<int>(m_Impl->contactPairs.size());
     s.bulletObjects = m_Impl->world->getNumCollisionObjects();
     return s;
