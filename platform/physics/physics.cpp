@@ -260,6 +260,26 @@ struct PhysicsWorld::Impl {
             m_manifoldsPtr.reserve(1024);
         }
         const Impl* impl = nullptr;
+        // The manifolds are kept in the order of their pairs' records. Bullet lists them as
+        // its pairs were first dispatched, which follows the pair cache's history (and the
+        // broadphase's slack); the solver works through them in this order, and a shot that
+        // touches two walkers in one step comes out of it by that order to the last bit.
+        void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                       btDispatcher* dispatcher) override {
+            btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+            const int n = m_manifoldsPtr.size();
+            if (n < 2) return;
+            btPersistentManifold** first = &m_manifoldsPtr[0];
+            std::sort(first, first + n, [](const btPersistentManifold* x,
+                                           const btPersistentManifold* y) {
+                return KeyOf(x) < KeyOf(y);
+            });
+            for (int i = 0; i < n; ++i) m_manifoldsPtr[i]->m_index1a = i;
+        }
+        static uint64_t KeyOf(const btPersistentManifold* m) {
+            return PairKey(static_cast<uint32_t>(m->getBody0()->getUserIndex()),
+                           static_cast<uint32_t>(m->getBody1()->getUserIndex()));
+        }
         bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
             // Most pairs in the cache are trigger candidates, or two resting static colliders:
             // both answered from the objects at hand, before the records are looked at.
@@ -341,10 +361,14 @@ struct PhysicsWorld::Impl {
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
-        // A moving proxy's box is stretched ahead by half its size, so a walker re-sorts in the
-        // broadphase about every tenth step instead of every step. Only candidate pairs grow:
-        // contacts and triggers are still decided on the shapes.
-        broadphase->m_prediction = 1.0f;
+        // A moving proxy's box is stretched ahead by its whole size, so a walker re-sorts in the
+        // broadphase only every so many steps instead of every step (each re-sort walks both
+        // trees past every neighbour, mostly other walkers that the layers then reject). Only
+        // candidate pairs grow: contacts and triggers are still decided on the shapes, and no
+        // report order follows the broadphase. Measured at 1000 walkers: the stretch of half
+        // the size took 6 % more instructions in the physics step; twice the size gained
+        // nothing over this (more candidates to visit).
+        broadphase->m_prediction = 2.0f;
         solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
@@ -367,6 +391,7 @@ struct PhysicsWorld::Impl {
         contacts.reserve(256);
         deliverContacts.reserve(256);
         queryStack.reserve(1024);
+        overlapFound.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
         // Each island goes to the solver as the island manager hands it over. Batched (the
@@ -702,6 +727,10 @@ struct PhysicsWorld::Impl {
     int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
     int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
 
+    static const btDbvtVolume& LeafOf(const btBroadphaseProxy* proxy) {
+        return static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+    }
+
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
     // broadphase itself only looks again when a proxy moves).
     void RefreshPairs(uint32_t idx) {
@@ -715,7 +744,11 @@ struct PhysicsWorld::Impl {
         candidates.clear();
         AabbCollector collect;
         collect.out = &candidates;
-        AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+        // The broadphase pairs boxes by their stretched leaves, not the boxes themselves: a
+        // pair whose leaves meet must come back, or it would wait for either to be re-sorted
+        // (a shot's first contact a step late, a walker's enter late).
+        const btDbvtVolume& leaf = LeafOf(proxy);
+        AabbTest(leaf.Mins(), leaf.Maxs(), collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
             // The cache's filter applies the groups and masks and keeps the trigger candidates.
@@ -1356,6 +1389,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> live;  // enabled or simulating records
     std::vector<uint32_t> candidates;
+    std::vector<uint32_t> overlapFound;  // a sphere query's hits, before they are ordered
     std::vector<uint32_t> fresh;  // enabled since the last step
     std::vector<TriggerPair> triggerPairs;
     PairIndex triggerIndex;
@@ -1562,16 +1596,15 @@ struct OverlapCallback final : btBroadphaseAabbCallback {
     WorldShape sphere;
     int mask = kAllLayers;
     bool triggers = true;
-    std::span<Collider*> results;
-    int count = 0;
+    std::vector<uint32_t>* found = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
-        if (count >= static_cast<int>(results.size())) return false;
         const int idx =
             static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
         if (!impl->Queryable(idx, mask, triggers)) return true;
         const auto& r = impl->records[idx];
         const glm::vec3 d = r.geom.ClosestPoint(sphere.position) - sphere.position;
-        if (glm::dot(d, d) <= sphere.radius * sphere.radius) results[count++] = r.collider;
+        if (glm::dot(d, d) <= sphere.radius * sphere.radius)
+            found->push_back(static_cast<uint32_t>(idx));
         return true;
     }
 };
@@ -1665,10 +1698,16 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
     cb.sphere.radius = radius;
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
-    cb.results = results;
+    impl.overlapFound.clear();
+    cb.found = &impl.overlapFound;
     impl.SyncFresh();
     impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)), cb);
-    return cb.count;
+    // The tree's order follows its history (and the broadphase's slack): the records' order
+    // does not, also for which colliders fill a buffer too small for all.
+    std::sort(impl.overlapFound.begin(), impl.overlapFound.end());
+    const size_t count = std::min(impl.overlapFound.size(), results.size());
+    for (size_t i = 0; i < count; ++i) results[i] = impl.records[impl.overlapFound[i]].collider;
+    return static_cast<int>(count);
 }
 
 bool Physics::CheckSphere(const glm::vec3& position, float radius, int layerMask,
@@ -1703,7 +1742,7 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         // first makes the cache ask its filter afresh (a trigger pair becomes a candidate).
         if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
         if (pa && pb && ra.live >= 0 && rb.live >= 0 &&
-            TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
+            Intersect(PhysicsWorld::Impl::LeafOf(pa), PhysicsWorld::Impl::LeafOf(pb)))
             cache->addOverlappingPair(pa, pb);
     }
 }
