@@ -1,5 +1,6 @@
 #include "ui/meta/RewardUI.h"
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "level/WaveManager.h"
 #include "platform/core/resources.h"
 #include "platform/persistence/persistence.h"
+#include "platform/persistence/preferences_store.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
 #include "tests/support/game_run.h"
@@ -196,6 +198,33 @@ TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
     ASSERT_EQ(far.lines.size(), 2u);
     EXPECT_EQ(far.lines[0]["scene"], "Level2");
     EXPECT_EQ(far.lines[0]["level"], 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A profile coming back after a while opens the offline-income dialog, which holds the game
+// paused until it is closed; with nobody to tap, headless play takes the plain income and
+// plays its levels (it used to wait for ever).
+TEST(HeadlessLevels, OfflineIncomeIsTakenByItselfAndTheLevelsArePlayed) {
+    mergetd::test::TempDir dir;
+    ASSERT_EQ(mergetd::test::RunHeadless("--frames 2", dir).status, 0);
+    const auto prefsFile = dir.path() / "data" / "prefs.sqlite";
+    {
+        engine::PreferencesStore prefs(prefsFile);
+        prefs.SetString("OffLineTime", std::to_string(std::time(nullptr) - 3600));
+    }
+    const std::string report = (dir.path() / "report.jsonl").string();
+    const std::string command = "timeout 120 " + std::string(MERGETD_BINARY) +
+                                " --headless --seed 5 --levels 1 --start-level 6 --data-dir " +
+                                (dir.path() / "data").string() + " --report " + report +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<nlohmann::json> lines = mergetd::test::ReadReport(report);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"], "totals");
+    EXPECT_EQ(lines.back()["levels"], 1);
 }
 
 }  // namespace

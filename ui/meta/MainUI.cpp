@@ -11,6 +11,7 @@
 #include "progression/GameManager.h"
 #include "ui/level/GameUI.h"
 #include "ui/meta/Example.h"
+#include "ui/meta/RewardUI.h"
 
 namespace TowerDefense::UI {
 
@@ -73,6 +74,18 @@ void MainUiItem::Boss() {
 void OffLineRewarUi::InitUi(int AddGold) {
     if (GameUI::instanceExists()) GameUI::instance->PauseWithoutMenu();
     if (auto* gold = m_Gold.get()) gold->text = std::to_string(AddGold);
+    // With nobody to tap (headless play) the plain income is taken a moment later, as a
+    // player would; on real time, since the dialog holds the game paused (a headless run on a
+    // profile coming back after a while waited here for ever).
+    if (RewardUI::closeByItself) {
+        engine::Ref<OffLineRewarUi> self(this);
+        engine::Tweens::Value(this, 0, 1, RewardUI::kSelfCloseSeconds, [](float) {})
+            .SetUnscaled()
+            .OnComplete([self] {
+                OffLineRewarUi* dialog = self.get();
+                if (dialog && dialog->entity().activeSelf()) dialog->CloseUi();
+            });
+    }
 }
 
 void OffLineRewarUi::CloseUi() {
