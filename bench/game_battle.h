@@ -136,7 +136,7 @@ public:
         m_Empty.resize(static_cast<size_t>(m_Count));
         for (int i = 0; i < m_Count; ++i) Spawn(i);
         if (o.spreadFiring) SpreadFiring(eng);
-        WarmStatusLooks(64);
+        WarmStatusLooks(256);
 
         PhysicsWorld* world = eng.FindService<PhysicsWorld>();
         NavigationSystem* navigation = eng.FindService<NavigationSystem>();
@@ -214,9 +214,11 @@ private:
     }
 
     // One status look per slowed, poisoned or boosted host: fifty towers keep forty to sixty in
-    // play, and the level starts the pool at sixteen. Thirty seconds of warm-up do not always
-    // reach the peak of a small crowd, and a copy made in play costs some seventy allocations:
-    // the battle makes them up front, as a longer warm-up would.
+    // play, but a thousand walkers streaming through the frost and slowing towers can keep more
+    // than a hundred and twenty-eight slowed at once after the warm-up; the level starts the
+    // pool at sixteen. Thirty seconds of warm-up do not always reach the peak of a crowd, and a
+    // copy made in play costs some seventy allocations: the battle makes them up front, as a
+    // longer warm-up would.
     static void WarmStatusLooks(int copies) {
         const engine::Template* look = content::Shots().statusEffect;
         const auto* proto = look ? look->GetPrototypeComponent<Core::Utilities::Poolable>() : nullptr;
