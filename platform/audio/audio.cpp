@@ -8,21 +8,30 @@ namespace engine {
 // --- synthesis ---
 
 namespace Synth {
-std::shared_ptr<AudioClip> Make(const std::string& name, const std::vector<Tone>& tones,
-                                int sampleRate, uint32_t seed) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
-    clip->sampleRate = sampleRate;
+namespace {
+int SampleCount(const Tone& t, int sampleRate) {
+    return std::max(1, static_cast<int>(t.seconds * static_cast<float>(sampleRate)));
+}
+
+void Render(const std::vector<Tone>& tones, int sampleRate, uint32_t seed,
+            std::vector<int16_t>& samples) {
+    size_t total = 0;
+    for (const Tone& t : tones) total += static_cast<size_t>(SampleCount(t, sampleRate));
+    samples.resize(total);
+    int16_t* out = samples.data();
     uint32_t rng = seed ? seed : 1;
+    const double perSample = 1.0 / static_cast<double>(sampleRate);
     for (const Tone& t : tones) {
-        const int n = std::max(1, static_cast<int>(t.seconds * static_cast<float>(sampleRate)));
+        const int n = SampleCount(t, sampleRate);
+        const double glide = static_cast<double>(t.endHz - t.startHz) / n;
+        const float attackRate = t.attack > 0 ? 1.0f / t.attack : 0.0f;
+        const float releaseRate = t.release > 0 ? 1.0f / t.release : 0.0f;
         double phase = 0;
         for (int i = 0; i < n; ++i) {
-            const float time = static_cast<float>(i) / static_cast<float>(sampleRate);
-            const float u = static_cast<float>(i) / static_cast<float>(n);
-            const float hz = t.startHz + (t.endHz - t.startHz) * u;
-            phase += hz / sampleRate;
-            phase -= std::floor(phase);
+            const float time = static_cast<float>(i * perSample);
+            const double hz = t.startHz + glide * i;
+            phase += hz * perSample;
+            if (phase >= 1.0 || phase < 0.0) phase -= std::floor(phase);
             float v = 0;
             switch (t.wave) {
                 case Wave::Sine:
@@ -42,13 +51,27 @@ std::shared_ptr<AudioClip> Make(const std::string& name, const std::vector<Tone>
                     break;
             }
             float env = 1;
-            if (t.attack > 0 && time < t.attack) env = time / t.attack;
+            if (time < t.attack) env = time * attackRate;
             const float left = t.seconds - time;
-            if (t.release > 0 && left < t.release) env = std::min(env, left / t.release);
+            if (left < t.release) env = std::min(env, left * releaseRate);
             const float s = std::clamp(v * env * t.volume, -1.0f, 1.0f);
-            clip->samples.push_back(static_cast<int16_t>(s * 32767.0f));
+            *out++ = static_cast<int16_t>(s * 32767.0f);
         }
     }
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> Make(const std::string& name, const std::vector<Tone>& tones,
+                                int sampleRate, uint32_t seed) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = sampleRate;
+    int total = 0;
+    for (const Tone& t : tones) total += SampleCount(t, sampleRate);
+    clip->lengthSeconds = static_cast<float>(total) / static_cast<float>(sampleRate);
+    clip->synthesize = [tones, sampleRate, seed](std::vector<int16_t>& samples) {
+        Render(tones, sampleRate, seed, samples);
+    };
     return clip;
 }
 }  // namespace Synth

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,9 +14,17 @@ namespace engine {
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
-    std::vector<int16_t> samples;
+    // Synthesized clips make their samples the first time a device asks for them through
+    // `pcm()` (a headless run never does, and every start made two seconds of sound for
+    // nothing); until then `lengthSeconds` holds their length.
+    mutable std::vector<int16_t> samples;
+    std::function<void(std::vector<int16_t>&)> synthesize;
     std::string file;  // when loaded from assets/ (the window backend decodes it)
     float lengthSeconds = 0;
+    const std::vector<int16_t>& pcm() const {
+        if (samples.empty() && synthesize) synthesize(samples);
+        return samples;
+    }
     float length() const {
         return !samples.empty()
                    ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate)
@@ -31,7 +40,8 @@ private:
     }
 };
 
-// Short clips made at start-up until recorded sounds exist.
+// Short clips described at start-up until recorded sounds exist (their samples are made when a
+// device first plays them).
 namespace Synth {
 enum class Wave { Sine, Square, Triangle, Noise };
 struct Tone {

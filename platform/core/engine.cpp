@@ -157,7 +157,7 @@ void Engine::RunGameFrame(float unscaled, bool first) {
     }
     if (steps == m_MaxPhysicsStepsPerFrame && m_FixedAccumulator > m_FixedDelta)
         m_FixedAccumulator = m_FixedDelta;
-    if (m_PhysicsHoles) Compact(m_PhysicsSteps, &Component::m_PhysicsIndex, m_PhysicsHoles);
+    CompactIfWorthIt(m_PhysicsSteps, &Component::m_PhysicsIndex, m_PhysicsHoles);
 
     RunStarts();
 
@@ -165,7 +165,7 @@ void Engine::RunGameFrame(float unscaled, bool first) {
         const size_t n = m_Ticks.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = m_Ticks[i]; c && c->m_Started) c->OnTick();
-        if (m_TickHoles) Compact(m_Ticks, &Component::m_TickIndex, m_TickHoles);
+        CompactIfWorthIt(m_Ticks, &Component::m_TickIndex, m_TickHoles);
     }
 
     RunDueCalls();
@@ -178,7 +178,7 @@ void Engine::RunGameFrame(float unscaled, bool first) {
         const size_t n = m_LateTicks.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = m_LateTicks[i]; c && c->m_Started) c->OnLateTick();
-        if (m_LateHoles) Compact(m_LateTicks, &Component::m_LateIndex, m_LateHoles);
+        CompactIfWorthIt(m_LateTicks, &Component::m_LateIndex, m_LateHoles);
     }
 
     ProcessDestroyQueue();
@@ -246,30 +246,35 @@ void Engine::UnregisterHooks(Component& c) {
     if (c.m_TickIndex >= 0) {
         m_Ticks[c.m_TickIndex] = nullptr;
         c.m_TickIndex = -1;
-        m_TickHoles = true;
+        ++m_TickHoles;
     }
     if (c.m_LateIndex >= 0) {
         m_LateTicks[c.m_LateIndex] = nullptr;
         c.m_LateIndex = -1;
-        m_LateHoles = true;
+        ++m_LateHoles;
     }
     if (c.m_PhysicsIndex >= 0) {
         m_PhysicsSteps[c.m_PhysicsIndex] = nullptr;
         c.m_PhysicsIndex = -1;
-        m_PhysicsHoles = true;
+        ++m_PhysicsHoles;
     }
 }
 
-void Engine::Compact(std::vector<Component*>& list, int Component::*index, bool& holes) {
+void Engine::CompactIfWorthIt(std::vector<Component*>& list, int Component::*index,
+                              size_t& holes) {
+    if (holes == 0) return;
+    const size_t n = list.size();
+    if (holes * 4 < n && n + n / 8 < list.capacity()) return;
     size_t out = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
+    while (out < n && list[out]) ++out;  // before the first hole nothing moves
+    for (size_t i = out; i < n; ++i) {
         if (Component* c = list[i]) {
             c->*index = static_cast<int>(out);
             list[out++] = c;
         }
     }
     list.resize(out);
-    holes = false;
+    holes = 0;
 }
 
 // ---------------------------------------------------------------- delayed calls

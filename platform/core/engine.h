@@ -222,7 +222,12 @@ private:
     void RegisterHooks(Component& c);
     void UnregisterHooks(Component& c);
     void QueueStart(Component& c);
-    static void Compact(std::vector<Component*>& list, int Component::*index, bool& holes);
+    // Closes the holes unregistering left in a hook list, keeping the order. Only once holes
+    // are a good part of the list, or it is nearly full: compacting rewrites the index of every
+    // component after the first hole, a cache miss each in a big battle, while the loops step
+    // over a hole for the price of reading one pointer.
+    static void CompactIfWorthIt(std::vector<Component*>& list, int Component::*index,
+                                 size_t& holes);
     void NotifyDestroyed(Entity& e);
 
     std::unique_ptr<IFrameClock> m_Clock;
@@ -237,7 +242,7 @@ private:
     std::vector<std::shared_ptr<AsyncOperation>> m_AsyncLoads;
 
     std::vector<Component*> m_Ticks, m_LateTicks, m_PhysicsSteps;
-    bool m_TickHoles = false, m_LateHoles = false, m_PhysicsHoles = false;
+    size_t m_TickHoles = 0, m_LateHoles = 0, m_PhysicsHoles = 0;  // null entries in the lists
     std::vector<Ref<Component>> m_PendingStarts, m_StartScratch;
 
     std::vector<Ref<Object>> m_DestroyQueue, m_DestroyScratch;

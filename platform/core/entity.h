@@ -50,6 +50,7 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const { return m_Active; }
     bool created() const { return m_Created; }
+    bool destroyed() const { return m_Destroyed; }  // OnDestroy ran; memory goes at frame end
     // The exact class this component was added as (one address per class), for systems that
     // remember per class what a run-time type check told them; null if it was not recorded.
     const void* exactType() const { return m_ExactType; }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -724,12 +725,38 @@ struct PreferencesStore::Impl {
     }
 
     // A failed checkpoint loses nothing: the log still holds every commit, and the next
-    // attempt or the next open replays it.
-    static bool Checkpoint(sqlite3* conn) {
+    // attempt or the next open replays it. `emptied` tells whether every commit in the log
+    // is now in the database.
+    static bool Checkpoint(sqlite3* conn, bool* emptied = nullptr) {
         // PASSIVE never takes the writer's lock, so the game thread is not held up.
         int logPages = 0, done = 0;
-        return sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages,
-                                         &done) == SQLITE_OK;
+        const bool ok = sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE,
+                                                  &logPages, &done) == SQLITE_OK;
+        if (emptied) *emptied = ok && logPages > 0 && done == logPages;
+        return ok;
+    }
+
+    // The first commit after the log was emptied starts it again from its beginning, and
+    // waits for the disk to hold the log's new header (so that a power cut cannot mix two
+    // generations of it): an fsync. Made here, on the background connection, that wait is
+    // not the game thread's next set. The commit changes nothing: it writes the database's
+    // own version number back as it was. When the game thread is writing just then, the
+    // write lock is busy (this connection does not wait for it) and its commit restarts the
+    // log as it always did.
+    void RestartLog() {
+        sqlite3_stmt* read = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(checkpointDb, "PRAGMA user_version", -1, &read, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(read) == SQLITE_ROW)
+            version = sqlite3_column_int(read, 0);
+        else
+            version = -1;
+        sqlite3_finalize(read);
+        if (version < 0) return;
+        char write[48];
+        std::snprintf(write, sizeof write, "PRAGMA user_version=%d", version);
+        sqlite3_exec(checkpointDb, write, nullptr, nullptr, nullptr);
     }
 
     void CheckpointLoop() {
@@ -747,10 +774,11 @@ struct PreferencesStore::Impl {
             }
             requested = false;
             lock.unlock();
-            bool done;
+            bool done, emptied = false;
             {
                 std::lock_guard<std::mutex> round(checkpointing);
-                done = Checkpoint(checkpointDb);
+                done = Checkpoint(checkpointDb, &emptied);
+                if (emptied) RestartLog();
             }
             if (done) checkpoints.fetch_add(1, std::memory_order_relaxed);
             lock.lock();

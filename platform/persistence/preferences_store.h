@@ -37,6 +37,10 @@ public:
 // have paused. The log is kept small (checkpointPages, journal_size_limit) so that it never
 // takes much of a nearly full disk. Where threads are not available the background thread
 // can be switched off; the writing thread then checkpoints once the log has grown.
+// The first commit after a checkpoint has emptied the log starts the log again and waits for
+// the disk to hold its new header (an fsync); the background thread makes that commit itself
+// (it rewrites the database's version number as it was), so a set after a checkpoint stays a
+// plain append on the calling thread.
 //
 // On opening, a file that is not a usable store (not a database, damaged, another program's
 // database, a directory) is moved aside under a dated name, "prefs.sqlite.damaged-<UTC>",

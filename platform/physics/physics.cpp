@@ -133,6 +133,16 @@ struct Record {
     int layer = 0;
     uint64_t worldVersion = 0;
     uint32_t stamp = 0;  // moves on whenever geom changes
+    // What a trigger test may take for granted between two tests: `form` moves on whenever
+    // geom changes in any other way than a move of a sphere, `travel` adds up how far
+    // geom.position has moved (so the distance of this shape to any point has changed by at
+    // most the travel since).
+    uint32_t form = 0;
+    double travel = 0;
+    // Moves on whenever anything that decides which pairs it may be in changes: enabled,
+    // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
+    // matrix.
+    uint32_t rules = 0;
     WorldShape geom;
     // Authored values as last read.
     glm::vec3 center{0.0f};
@@ -148,12 +158,16 @@ struct PendingTrigger {
     uint32_t a, b, epochA, epochB;
 };
 
-// A pair with a trigger in it whose broadphase boxes overlap (or did, until the broadphase
-// dropped it). The exact overlap is tested again only when either side moved since.
+// A pair with a trigger in it whose broadphase boxes overlap (or did, until either side moved
+// since). The exact overlap is tested again only when either side moved, and then only when it
+// moved far enough to change the answer (see DetectTriggers).
 struct TriggerPair {
     uint64_t key;
     uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
-    bool candidate = true;            // the broadphase still holds the pair
+    uint32_t formA = 0, formB = 0;    // their forms at the last test
+    uint32_t rules = 0;               // the sides' rules added up, when last found wanted
+    double travel = 0;                // the sides' travel added up, at the last test
+    float slack = 0;                  // how far the sides may move without changing the answer
     bool inside = false;              // the shapes overlap, as of the last test
     bool tested = false;
 };
@@ -225,6 +239,7 @@ private:
 };
 struct PendingContact {
     uint32_t a, b, epochA, epochB;
+    float closest;  // the deepest point's separation
     int count;
     std::array<ContactPoint, Contact::kMaxPoints> points;  // normals towards a
 };
@@ -255,22 +270,28 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    // The broadphase tells when the boxes of two proxies start and stop overlapping; the pairs
-    // with a trigger in them are kept as trigger candidates.
-    struct TriggerCandidates final : btOverlappingPairCallback {
+    // Pairs with a trigger in them never enter Bullet's pair cache. Nothing there needs them
+    // (no contact points are made for a trigger), yet the dispatcher would visit each of them
+    // every step only to skip it, the broadphase's clean-up would scan them, and every removal
+    // of a proxy's pairs walks the whole cache: a thousand walkers in fifty ranges are nine
+    // thousand such pairs against some sixty of shots. The cache asks this filter about every
+    // pair of broadphase boxes found overlapping (when a box leaves its slack, or on a refresh).
+    // It applies the layers' groups and masks as Bullet's own test does, keeps the pairs with a
+    // trigger as trigger candidates, and lets the rest into the cache. A candidate is dropped
+    // once the two boxes no longer meet (DetectTriggers), as the cache drops its pairs.
+    struct PairFilter final : btOverlapFilterCallback {
         Impl* impl = nullptr;
-        btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
-            impl->CandidateAdded(IndexOf(p0), IndexOf(p1));
-            return nullptr;
-        }
-        void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
-                                    btDispatcher*) override {
-            impl->CandidateRemoved(IndexOf(p0), IndexOf(p1));
-            return nullptr;
-        }
-        void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
-        static int IndexOf(const btBroadphaseProxy* p) {
-            return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+            const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+            if (!((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                return true;
+            impl->CandidateAdded(o0->getUserIndex(), o1->getUserIndex());
+            return false;
         }
     };
 
@@ -306,8 +327,15 @@ struct PhysicsWorld::Impl {
     }
 
     explicit Impl(PhysicsWorld* o) : owner(o) {
-        candidatesCallback.impl = this;
-        config = std::make_unique<btDefaultCollisionConfiguration>();
+        pairFilter.impl = this;
+        // Bullet zeroes its pools when it makes them: the default 4096 manifolds and algorithms
+        // are 4.5 MB and 3 ms of every start. A battle holds a few dozen contacts and a crowd of
+        // a thousand about 600; past the pools, Bullet takes blocks from the recycling
+        // allocator above, so a larger crowd costs no allocations once it has grown.
+        btDefaultCollisionConstructionInfo construction;
+        construction.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        construction.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        config = std::make_unique<btDefaultCollisionConfiguration>(construction);
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
@@ -321,7 +349,8 @@ struct PhysicsWorld::Impl {
         world->setGravity(ToBt(gravity));
         // Static colliders only move when their transform does; the sync updates them then.
         world->setForceUpdateAllAabbs(false);
-        broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&candidatesCallback);
+        ReservePairCache(1024);
+        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         for (uint32_t& m : layerMatrix) m = 0xffffffffu;
         records.reserve(256);
         fresh.reserve(1024);
@@ -338,6 +367,29 @@ struct PhysicsWorld::Impl {
         queryStack.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
+        // Each island goes to the solver as the island manager hands it over. Batched (the
+        // default gathers islands until 128 contacts), the awake bodies of a step are copied
+        // into a list private to the world, which grows in the first step with more shots in
+        // the air than ever. Islands share no moving body, so the solver's results are the
+        // same either way; the cost is a solver call per island, a few thousand instructions
+        // a step.
+        world->getSolverInfo().m_minimumSolverBatchSize = 1;
+    }
+
+    // Bullet's pair cache has no reserve of its own (its hash table follows its array's room,
+    // and grows with it only as pairs are added), and with the trigger pairs kept out it stays
+    // small in play: the first burst of shots would grow it in a step. Adding as many pairs of
+    // stand-in proxies and removing them again leaves the room behind.
+    void ReservePairCache(int pairs) {
+        btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+        std::vector<btBroadphaseProxy> stand(static_cast<size_t>(pairs) + 1);
+        for (size_t i = 0; i < stand.size(); ++i) {
+            stand[i].m_uniqueId = -1 - static_cast<int>(i);
+            stand[i].m_collisionFilterGroup = stand[i].m_collisionFilterMask = -1;
+        }
+        for (int i = 1; i <= pairs; ++i) cache->addOverlappingPair(&stand[0], &stand[i]);
+        for (int i = 1; i <= pairs; ++i)
+            cache->removeOverlappingPair(&stand[0], &stand[i], dispatcher.get());
     }
 
     ~Impl() {
@@ -458,6 +510,7 @@ struct PhysicsWorld::Impl {
         }
         if (c.isTrigger != r.trigger) {
             r.trigger = c.isTrigger;
+            ++r.rules;
             int flags = r.body->getCollisionFlags();
             flags = r.trigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
                               : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -479,13 +532,23 @@ struct PhysicsWorld::Impl {
         }
         if (layer == r.layer) return false;
         r.layer = layer;
+        ++r.rules;
         return true;
+    }
+
+    // Keeps form and travel (see Record) for a shape that changes from r.geom to g.
+    static void Moved(Record& r, const WorldShape& g) {
+        if (!SameDimensions(g, r.geom) ||
+            (g.kind != ColliderShape::Sphere && g.rotation != r.geom.rotation))
+            ++r.form;
+        r.travel += glm::length(g.position - r.geom.position);
     }
 
     // Places the Bullet object where the transform says (a teleport for a dynamic body).
     void PlaceFromTransform(Record& r) {
         const WorldShape g = r.collider->worldShape();
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
+        Moved(r, g);
         r.geom = g;
         ++r.stamp;
         r.worldVersion = r.collider->transform().worldVersion();
@@ -626,7 +689,7 @@ struct PhysicsWorld::Impl {
         AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
-            // The cache applies the groups and masks, and tells the trigger candidates.
+            // The cache's filter applies the groups and masks and keeps the trigger candidates.
             cache->addOverlappingPair(proxy, records[other].body->getBroadphaseHandle());
         }
     }
@@ -644,22 +707,19 @@ struct PhysicsWorld::Impl {
     void CandidateAdded(int a, int b) {
         if (!WantsTriggerPair(a, b)) return;
         const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-        if (uint32_t* at = triggerIndex.Find(key)) {
-            triggerPairs[*at].candidate = true;
-            return;
-        }
+        if (triggerIndex.Find(key)) return;
         triggerIndex.Insert(key, static_cast<uint32_t>(triggerPairs.size()));
         TriggerPair p;
         p.key = key;
         triggerPairs.push_back(p);
     }
 
-    // The pair stays until the next detection, which reports its exit if it was inside: the
-    // broadphase drops and re-adds pairs when a proxy's pairs are refreshed.
-    void CandidateRemoved(int a, int b) {
-        if (a < 0 || b < 0) return;
-        const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-        if (uint32_t* at = triggerIndex.Find(key)) triggerPairs[*at].candidate = false;
+    // Whether the broadphase boxes of two colliders still meet (a trigger candidate lives as
+    // long as they do).
+    bool BoxesMeet(const Record& a, const Record& b) const {
+        const auto* pa = static_cast<const btDbvtProxy*>(a.body->getBroadphaseHandle());
+        const auto* pb = static_cast<const btDbvtProxy*>(b.body->getBroadphaseHandle());
+        return pa && pb && pa->leaf && pb->leaf && Intersect(pa->leaf->volume, pb->leaf->volume);
     }
 
     void DropTriggerPair(size_t i) {
@@ -740,6 +800,7 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (r.enabled) return;
         r.enabled = true;
+        ++r.rules;
         bool pairs = false;
         ReadAuthored(r, pairs);
         ReadLayer(r);
@@ -772,6 +833,7 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (!r.enabled) return;
         r.enabled = false;
+        ++r.rules;
         ++r.epoch;
         PurgePairsOf(idx);
         if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
@@ -940,26 +1002,43 @@ struct PhysicsWorld::Impl {
             const glm::vec3 offset = q * (r.center * t.lossyScale());
             t.SetPositionAndRotation(p - offset, q);
             r.worldVersion = t.worldVersion();
-            r.geom.position = p;
-            r.geom.rotation = q;
-            ++r.stamp;
-            if (r.geom.kind == ColliderShape::Capsule) {
+            WorldShape g = r.geom;
+            g.position = p;
+            g.rotation = q;
+            if (g.kind == ColliderShape::Capsule) {
                 glm::vec3 unit(0.0f);
-                unit[r.geom.axis] = 1.0f;
-                r.geom.axisDirection = q * unit;
+                unit[g.axis] = 1.0f;
+                g.axisDirection = q * unit;
             }
+            Moved(r, g);
+            r.geom = g;
+            ++r.stamp;
             moved = true;
         }
         return moved;
     }
 
-    bool ShapesOverlap(const Record& a, const Record& b) const {
+    // Rounding in the tests and in the travel is far below this; a pair this close to its
+    // boundary is simply tested at every move.
+    static constexpr float kSlackMargin = 1e-3f;
+
+    // Whether the shapes overlap; `slack` is how far they may move (together) before the
+    // answer can change, or 0 when that is not known cheaply. A sphere's distance to the other
+    // shape is measured anyway; other pairs are tested at every move.
+    bool ShapesOverlap(const Record& a, const Record& b, float& slack) const {
+        slack = 0.0f;
         if (a.geom.kind == ColliderShape::Sphere) {
             const glm::vec3 p = b.geom.ClosestPoint(a.geom.position);
             const glm::vec3 d = p - a.geom.position;
-            return glm::dot(d, d) <= a.geom.radius * a.geom.radius;
+            const float d2 = glm::dot(d, d);
+            const float r = a.geom.radius;
+            // The sphere's centre within the other shape stays in overlap for at least its
+            // radius of travel.
+            const float room = d2 > 0.0f ? std::abs(std::sqrt(d2) - r) : r;
+            slack = std::max(0.0f, room - kSlackMargin * (1.0f + r));
+            return d2 <= r * r;
         }
-        if (b.geom.kind == ColliderShape::Sphere) return ShapesOverlap(b, a);
+        if (b.geom.kind == ColliderShape::Sphere) return ShapesOverlap(b, a, slack);
         if (a.geom.kind == ColliderShape::Capsule && b.geom.kind == ColliderShape::Capsule) {
             // Two segments, then the radii.
             const glm::vec3 p1 = a.geom.position - a.geom.axisDirection * a.geom.halfSegment;
@@ -1012,25 +1091,49 @@ struct PhysicsWorld::Impl {
         return glm::dot(d, d);
     }
 
-    // Trigger membership follows the broadphase's own pairs: a pair is tested exactly only
-    // while its boxes overlap, and again only when either side moved; a pair the broadphase
-    // dropped reports its exit if it was inside.
+    // Trigger membership follows the broadphase's boxes: a pair is tested exactly only while
+    // its boxes overlap, and again only when either side moved, and then only when the two
+    // moved (summed) further than the room the last test measured. Within that room the answer
+    // cannot have changed, so each step's membership is what testing every pair would give; a
+    // walker deep inside a range or well outside it is not tested for many steps. A pair whose
+    // boxes stopped meeting is dropped, reporting its exit if it was inside.
     void DetectTriggers() {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            if (!p.candidate || !WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
+            // A pair in the list has two live records: disabling or freeing either purges it.
+            const Record& ra = records[a];
+            const Record& rb = records[b];
+            const uint32_t rules = ra.rules + rb.rules;
+            if (!p.tested || p.rules != rules) {
+                if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
+                    if (p.inside) exits.push_back(Pending(p.key));
+                    DropTriggerPair(i);
+                    continue;
+                }
+                p.rules = rules;
+            }
+            if (p.tested && p.stampA == ra.stamp && p.stampB == rb.stamp) continue;
+            const double travel = ra.travel + rb.travel;
+            if (p.tested && p.formA == ra.form && p.formB == rb.form &&
+                travel - p.travel < static_cast<double>(p.slack))
+                continue;
+            p.tested = true;
+            p.stampA = ra.stamp;
+            p.stampB = rb.stamp;
+            p.formA = ra.form;
+            p.formB = rb.form;
+            p.travel = travel;
+            const bool inside = ShapesOverlap(ra, rb, p.slack);
+            // Overlapping shapes have meeting boxes. A pair found apart whose boxes no longer
+            // meet is dropped (the broadphase finds it again when they do); one that waits
+            // within its room stays a little longer, but the room of a pair whose boxes meet is
+            // small.
+            if (!inside && !BoxesMeet(ra, rb)) {
                 if (p.inside) exits.push_back(Pending(p.key));
                 DropTriggerPair(i);
                 continue;
             }
-            const Record& ra = records[a];
-            const Record& rb = records[b];
-            if (p.tested && p.stampA == ra.stamp && p.stampB == rb.stamp) continue;
-            p.tested = true;
-            p.stampA = ra.stamp;
-            p.stampB = rb.stamp;
-            const bool inside = ShapesOverlap(ra, rb);
             if (inside == p.inside) continue;
             p.inside = inside;
             (inside ? enters : exits).push_back(Pending(p.key));
@@ -1071,6 +1174,7 @@ struct PhysicsWorld::Impl {
             c.b = KeyHigh(key);
             c.epochA = records[c.a].epoch;
             c.epochB = records[c.b].epoch;
+            c.closest = closest;
             // Bullet's normal points from body 1 towards body 0.
             const float towardsA = (static_cast<uint32_t>(i0) == c.a) ? 1.0f : -1.0f;
             c.count = std::min(points, Contact::kMaxPoints);
@@ -1087,6 +1191,16 @@ struct PhysicsWorld::Impl {
         contactScratch.erase(std::unique(contactScratch.begin(), contactScratch.end()),
                              contactScratch.end());
         contactPairs.swap(contactScratch);
+        // Bullet's manifolds come in the order its pair cache happened to be in, which depends
+        // on every pair added and removed before. Contacts go out deepest first, then in the
+        // order of the pairs' records: a shot that goes back to its pool on its first contact
+        // (and so hears of no other) hits what it went furthest into in that step, the one it
+        // reached first, wherever Bullet's lists put it.
+        std::sort(contacts.begin(), contacts.end(),
+                  [](const PendingContact& x, const PendingContact& y) {
+                      if (x.closest != y.closest) return x.closest < y.closest;
+                      return x.a != y.a ? x.a < y.a : x.b < y.b;
+                  });
     }
 
     enum class TriggerKind { Enter, Exit };
@@ -1184,7 +1298,7 @@ struct PhysicsWorld::Impl {
     }
 
     PhysicsWorld* owner;
-    TriggerCandidates candidatesCallback;
+    PairFilter pairFilter;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -1526,6 +1640,8 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     if (ia < 0 || ib < 0) return;
     Record& ra = impl.records[ia];
     Record& rb = impl.records[ib];
+    ++ra.rules;
+    ++rb.rules;
     btOverlappingPairCache* cache = impl.broadphase->getOverlappingPairCache();
     btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
     btBroadphaseProxy* pb = rb.body->getBroadphaseHandle();
@@ -1539,7 +1655,7 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         std::erase(ra.ignored, static_cast<uint32_t>(ib));
         std::erase(rb.ignored, static_cast<uint32_t>(ia));
         // The broadphase may hold the pair already (it pairs boxes by layer only); dropping it
-        // first makes the cache tell the trigger candidates afresh.
+        // first makes the cache ask its filter afresh (a trigger pair becomes a candidate).
         if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
         if (pa && pb && ra.live >= 0 && rb.live >= 0 &&
             TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
@@ -1572,7 +1688,10 @@ void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     for (size_t i = 0; i < impl.live.size(); ++i) {
         const uint32_t idx = impl.live[i];
         const int layer = impl.records[idx].layer;
-        if (layer == layerA || layer == layerB) impl.RefreshPairs(idx);
+        if (layer == layerA || layer == layerB) {
+            ++impl.records[idx].rules;
+            impl.RefreshPairs(idx);
+        }
     }
 }
 

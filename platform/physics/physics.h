@@ -34,7 +34,13 @@
 // - Contact: two solid colliders start touching, at least one of them on a dynamic
 //   (non-kinematic) rigid body. Reported once when the touching begins (OnContact, to both
 //   entities, each seeing the other collider and the contact points with normals pointing
-//   towards itself); touching again after separating reports again.
+//   towards itself); touching again after separating reports again. The contacts of one step
+//   go out deepest first (then by the pairs' records), so a shot that goes back to its pool on
+//   its first contact hits what it went furthest into; Bullet's own order of its pairs depends
+//   on their history and is not used.
+// - Order never depends on the broadphase: trigger changes go out by the pairs' records,
+//   contacts as above, and which pairs overlap is decided on the shapes alone, so the
+//   broadphase's slack (how far a box may move before it is sorted again) changes only cost.
 // - A collider that is deactivated, disabled or destroyed (or whose entity is) leaves every pair
 //   silently: no exit is reported to it or to the trigger it was in, and reports of the same step
 //   still waiting for delivery that involve it are dropped. Game code that keeps lists of what

@@ -114,15 +114,16 @@ private:
         auto it = m_Chunks.find(clip.id);
         if (it != m_Chunks.end()) return it->second.chunk;
         Loaded l;
-        if (!clip.samples.empty()) {
+        const std::vector<int16_t>& samples = clip.pcm();
+        if (!samples.empty()) {
             SDL_AudioCVT cvt;
             if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, m_Format,
                                   static_cast<Uint8>(m_Channels), m_Rate) >= 0) {
-                cvt.len = static_cast<int>(clip.samples.size() * sizeof(int16_t));
+                cvt.len = static_cast<int>(samples.size() * sizeof(int16_t));
                 cvt.buf =
                     static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
                 if (cvt.buf) {
-                    std::memcpy(cvt.buf, clip.samples.data(), static_cast<size_t>(cvt.len));
+                    std::memcpy(cvt.buf, samples.data(), static_cast<size_t>(cvt.len));
                     if (SDL_ConvertAudio(&cvt) == 0) {
                         l.buffer = cvt.buf;
                         l.chunk = Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.len_cvt));

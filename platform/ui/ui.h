@@ -68,6 +68,9 @@ public:
     // the parent's lower-left corner), before any scale.
     UiBox BoxIn(glm::vec2 parentSize) const;
 
+    // Hidden at once: the layout does not visit the inactive children of a widget.
+    void OnDeactivate() override { m_Visible = false; }
+
 private:
     friend class UiSystem;
     UiBox m_Rect;

@@ -17,7 +17,6 @@ UiSystem::UiSystem() {
     if (Engine::exists()) Engine::instance().Service<InputSystem>();
     m_Canvases.reserve(16);
     m_Nodes.reserve(512);
-    m_GraphicClasses.reserve(64);
     m_Pointers.reserve(16);
 }
 
@@ -77,8 +76,9 @@ void UiSystem::LayoutCanvas(Canvas& canvas, int canvasIndex) {
     PushGraphics(canvas.entity(), root, canvasIndex);
     UiBox clip = root->canvasBox();
     for (const auto& child : canvas.entity().children())
-        if (UiRect* r = child->GetComponent<UiRect>())
-            LayoutRect(*r, root, canvasIndex, alpha, interactable, blocks, false, clip);
+        if (child->activeSelf())
+            if (UiRect* r = child->GetComponent<UiRect>())
+                LayoutRect(*r, root, canvasIndex, alpha, interactable, blocks, false, clip);
 }
 
 void UiSystem::PushGraphics(Entity& e, UiRect* rect, int canvasIndex) {
@@ -90,10 +90,13 @@ void UiSystem::PushGraphics(Entity& e, UiRect* rect, int canvasIndex) {
 Graphic* UiSystem::AsGraphic(Component& c) {
     const void* type = c.exactType();
     if (!type) return dynamic_cast<Graphic*>(&c);
-    for (const GraphicClass& k : m_GraphicClasses)
-        if (k.type == type) return k.isGraphic ? static_cast<Graphic*>(&c) : nullptr;
+    // Direct-mapped by the class's tag address (the tags are single bytes side by side, so
+    // classes land in neighbouring slots): a few dozen classes meet here, so a slot nearly
+    // always holds its own class; one taken by another is simply asked again.
+    GraphicClass& k = m_GraphicClasses[reinterpret_cast<uintptr_t>(type) % kGraphicClassSlots];
+    if (k.type == type) return k.isGraphic ? static_cast<Graphic*>(&c) : nullptr;
     Graphic* g = dynamic_cast<Graphic*>(&c);
-    m_GraphicClasses.push_back(GraphicClass{type, g != nullptr});
+    k = GraphicClass{type, g != nullptr};
     return g;
 }
 
@@ -102,13 +105,40 @@ void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, f
     Entity& e = rect.entity();
     rect.m_Visible = false;
     if (!e.activeInHierarchy()) return;
-    if (const Canvas* nested = e.GetComponent<Canvas>(); nested && !nested->enabled()) return;
-    if (const UiGroup* g = e.GetComponent<UiGroup>(); g && g->enabled()) {
+    // One pass over the widget's components finds what the layout reads of them (each look-up
+    // by class would walk the list again) and its enabled graphics, in component order.
+    const Canvas* nested = nullptr;
+    const UiGroup* g = nullptr;
+    const LayoutGroup* group = nullptr;
+    const RectClip* rc = nullptr;
+    const size_t firstNode = m_Nodes.size();
+    for (const auto& owned : e.components()) {
+        Component& c = *owned;
+        const void* type = c.exactType();
+        // The first live one of each class, as GetComponent finds it.
+        const bool live = !c.destroyed();
+        if (type == &ComponentTag<UiRect>::id) continue;
+        if (type == &ComponentTag<Canvas>::id) {
+            if (!nested && live) nested = static_cast<const Canvas*>(&c);
+        } else if (type == &ComponentTag<UiGroup>::id) {
+            if (!g && live) g = static_cast<const UiGroup*>(&c);
+        } else if (type == &ComponentTag<LayoutGroup>::id) {
+            if (!group && live) group = static_cast<const LayoutGroup*>(&c);
+        } else if (type == &ComponentTag<RectClip>::id) {
+            if (!rc && live) rc = static_cast<const RectClip*>(&c);
+        } else if (Graphic* graphic = AsGraphic(c); graphic && graphic->enabled()) {
+            m_Nodes.push_back(Node{&rect, graphic, canvasIndex});
+        }
+    }
+    if (nested && !nested->enabled()) {
+        m_Nodes.resize(firstNode);
+        return;
+    }
+    if (g && g->enabled()) {
         alpha *= g->alpha;
         interactable = interactable && g->interactable;
         blocks = blocks && g->blocksPointer;
     }
-    const LayoutGroup* group = e.GetComponent<LayoutGroup>();
     if (group) group->FitSize(rect);
     const glm::vec2 parentSize = parent->m_Rect.size();
     const glm::vec2 amin = rect.anchorMin * parentSize;
@@ -127,18 +157,21 @@ void UiSystem::LayoutRect(UiRect& rect, const UiRect* parent, int canvasIndex, f
     rect.m_HasClip = hasClip;
     rect.m_Clip = clip;
 
-    PushGraphics(e, &rect, canvasIndex);
     if (group) group->Arrange(rect);
 
     bool childClip = hasClip;
     UiBox childBox = clip;
-    if (const RectClip* rc = e.GetComponent<RectClip>(); rc && rc->enabled()) {
+    if (rc && rc->enabled()) {
         childBox = hasClip ? clip.Intersect(rect.canvasBox()) : rect.canvasBox();
         childClip = true;
     }
+    // An inactive child is not looked into: its rectangle hid itself when it went inactive
+    // (UiRect::OnDeactivate), and pools of hidden widgets (damage figures) are most children.
     for (const auto& child : e.children())
-        if (UiRect* r = child->GetComponent<UiRect>())
-            LayoutRect(*r, &rect, canvasIndex, alpha, interactable, blocks, childClip, childBox);
+        if (child->activeSelf())
+            if (UiRect* r = child->GetComponent<UiRect>())
+                LayoutRect(*r, &rect, canvasIndex, alpha, interactable, blocks, childClip,
+                           childBox);
 }
 
 Graphic* UiSystem::HitTest(glm::vec2 screen) {

@@ -1,5 +1,9 @@
 #pragma once
 #include <glm/glm.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -97,10 +101,11 @@ private:
     std::vector<Canvas*> m_Canvases;
     std::vector<Node> m_Nodes;
     struct GraphicClass {
-        const void* type;
-        bool isGraphic;
+        const void* type = nullptr;
+        bool isGraphic = false;
     };
-    std::vector<GraphicClass> m_GraphicClasses;
+    static constexpr size_t kGraphicClassSlots = 251;
+    std::array<GraphicClass, kGraphicClassSlots> m_GraphicClasses{};
     std::vector<PointerState> m_Pointers;
     Ref<Selectable> m_Selected;
     void Navigate();

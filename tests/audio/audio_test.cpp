@@ -83,9 +83,12 @@ TEST_F(AudioTest, SynthesizedClipsStayInRange) {
                             {Synth::Tone{Synth::Wave::Noise, 0, 0, 0.1f, 0, 0, 2.0f},
                              Synth::Tone{Synth::Wave::Square, 200, 800, 0.1f}},
                             22050);
-    EXPECT_EQ(clip->samples.size(), 2u * 2205u);
+    EXPECT_NEAR(clip->length(), 0.2f, 1e-6f);
+    // Made on the device's first ask, and only then.
+    EXPECT_TRUE(clip->samples.empty());
+    EXPECT_EQ(clip->pcm().size(), 2u * 2205u);
     int peak = 0;
-    for (int16_t s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (int16_t s : clip->pcm()) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_GT(peak, 10000);
     EXPECT_LE(peak, 32767);
 }

@@ -1,4 +1,6 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -155,6 +157,44 @@ TEST_F(PrefsStoreTest, BackgroundCheckpointsRunAndLoseNothing) {
     for (int k = 0; k < 37; ++k) {
         const int last = 499 - ((499 - k) % 37);
         EXPECT_EQ(prefs.GetInt("k" + std::to_string(k)), last);
+    }
+}
+
+}  // namespace
+
+// Every wait for the disk that SQLite makes on the thread that calls it, counted; the store's
+// background thread counts its own.
+namespace {
+thread_local int t_DiskWaits = 0;
+}  // namespace
+extern "C" int fdatasync(int fd) {
+    ++t_DiskWaits;
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real ? real(fd) : ::fsync(fd);
+}
+namespace {
+
+// The first commit after a checkpoint has emptied the log starts the log again and waits for
+// its new header to reach the disk; the background thread makes that commit, so a set on the
+// game thread after a checkpoint is a plain append.
+TEST_F(PrefsStoreTest, ASetAfterABackgroundCheckpointDoesNotWaitForTheDisk) {
+    PreferencesStore::Options options;
+    options.checkpointPages = 4;
+    options.idleCheckpointMs = 60000;
+    PreferencesStore prefs(file(), options);
+    for (int round = 1; round <= 3; ++round) {
+        const int64_t before = prefs.BackgroundCheckpoints();
+        for (int i = 0; i < 4; ++i) prefs.SetInt("m_GoldCoin", round * 10 + i);
+        for (int wait = 0; wait < 500 && prefs.BackgroundCheckpoints() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(prefs.BackgroundCheckpoints(), before);
+        // A set past the threshold may have asked for a second round: let it end too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        t_DiskWaits = 0;
+        prefs.SetInt("m_GoldCoin", round * 10 + 9);
+        EXPECT_EQ(t_DiskWaits, 0) << "round " << round;
+        EXPECT_EQ(prefs.GetInt("m_GoldCoin"), round * 10 + 9);
     }
 }
 
