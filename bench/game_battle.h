@@ -91,6 +91,9 @@ public:
         bool demoWeapons = true;  // the demonstration weapons, `towers` of them
         bool realTowers = false;  // instead, `towers` of the game's own on pads
         bool spreadFiring = true;  // see SpreadFiring
+        // Where the agents start and the game's own draws: another seed is another battle of the
+        // same load (a crowd is chaotic, so one battle is one sample of how it walks).
+        uint32_t seed = 5;
     };
 
     explicit GameBattle(const Setup& o) : m_Count(o.agents) {
@@ -101,7 +104,7 @@ public:
         std::filesystem::remove_all(m_Dir);
         OpenPersistence(m_Dir);
         Prefs().SetInt("m_level", 0);
-        Random::Seed(5);
+        Random::Seed(o.seed);
         m_Engine = std::make_unique<Engine>(std::make_unique<FixedFrameClock>(1.0 / 60.0));
         Engine& eng = *m_Engine;
         content::EnableDemoWeapons(o.demoWeapons && !o.realTowers);
