@@ -163,6 +163,8 @@ struct PendingTrigger {
 // moved far enough to change the answer (see DetectTriggers).
 struct TriggerPair {
     uint64_t key;
+    uint32_t epochA = 0, epochB = 0;  // the sides' epochs when the pair was found: a side that
+                                      // left since makes the pair stale, to be dropped silently
     uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
     uint32_t formA = 0, formB = 0;    // their forms at the last test
     uint32_t rules = 0;               // the sides' rules added up, when last found wanted
@@ -258,6 +260,26 @@ struct PhysicsWorld::Impl {
             m_manifoldsPtr.reserve(1024);
         }
         const Impl* impl = nullptr;
+        // The manifolds are kept in the order of their pairs' records. Bullet lists them as
+        // its pairs were first dispatched, which follows the pair cache's history (and the
+        // broadphase's slack); the solver works through them in this order, and a shot that
+        // touches two walkers in one step comes out of it by that order to the last bit.
+        void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                       btDispatcher* dispatcher) override {
+            btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+            const int n = m_manifoldsPtr.size();
+            if (n < 2) return;
+            btPersistentManifold** first = &m_manifoldsPtr[0];
+            std::sort(first, first + n, [](const btPersistentManifold* x,
+                                           const btPersistentManifold* y) {
+                return KeyOf(x) < KeyOf(y);
+            });
+            for (int i = 0; i < n; ++i) m_manifoldsPtr[i]->m_index1a = i;
+        }
+        static uint64_t KeyOf(const btPersistentManifold* m) {
+            return PairKey(static_cast<uint32_t>(m->getBody0()->getUserIndex()),
+                           static_cast<uint32_t>(m->getBody1()->getUserIndex()));
+        }
         bool needsCollision(const btCollisionObject* o0, const btCollisionObject* o1) override {
             // Most pairs in the cache are trigger candidates, or two resting static colliders:
             // both answered from the objects at hand, before the records are looked at.
@@ -339,10 +361,14 @@ struct PhysicsWorld::Impl {
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
         broadphase = std::make_unique<btDbvtBroadphase>();
-        // A moving proxy's box is stretched ahead by half its size, so a walker re-sorts in the
-        // broadphase about every tenth step instead of every step. Only candidate pairs grow:
-        // contacts and triggers are still decided on the shapes.
-        broadphase->m_prediction = 1.0f;
+        // A moving proxy's box is stretched ahead by its whole size, so a walker re-sorts in the
+        // broadphase only every so many steps instead of every step (each re-sort walks both
+        // trees past every neighbour, mostly other walkers that the layers then reject). Only
+        // candidate pairs grow: contacts and triggers are still decided on the shapes, and no
+        // report order follows the broadphase. Measured at 1000 walkers: the stretch of half
+        // the size took 6 % more instructions in the physics step; twice the size gained
+        // nothing over this (more candidates to visit).
+        broadphase->m_prediction = 2.0f;
         solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
@@ -365,6 +391,7 @@ struct PhysicsWorld::Impl {
         contacts.reserve(256);
         deliverContacts.reserve(256);
         queryStack.reserve(1024);
+        overlapFound.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
         // Each island goes to the solver as the island manager hands it over. Batched (the
@@ -489,7 +516,8 @@ struct PhysicsWorld::Impl {
     bool ReadAuthored(Record& r, bool& pairsChanged) {
         const Collider& c = *r.collider;
         glm::vec3 dims(0.0f);
-        switch (c.shape()) {
+        // A collider's kind is its class: the one read when the record was made.
+        switch (r.geom.kind) {
             case ColliderShape::Sphere:
                 dims.x = static_cast<const SphereCollider&>(c).radius;
                 break;
@@ -520,8 +548,12 @@ struct PhysicsWorld::Impl {
         return changed;
     }
 
+    // Runs for every live collider each step: the common case stays inline.
     bool ReadLayer(Record& r) {
-        int layer = r.entity->layer;
+        const int layer = r.entity->layer;
+        return layer != r.layer && ChangeLayer(r, layer);
+    }
+    bool ChangeLayer(Record& r, int layer) {
         if (layer < 0 || layer > 31) {
             if (!r.warnedLayer) {
                 Log::Warning("Physics: entity '" + r.entity->name + "' has layer " +
@@ -544,6 +576,28 @@ struct PhysicsWorld::Impl {
         r.travel += glm::length(g.position - r.geom.position);
     }
 
+    // Tells the broadphase where the object's box is now. A resting sphere (every walker, moved
+    // by its transform each step) gets the box Bullet's updateSingleAabb would make, its radius
+    // (a sphere's margin) and the contact threshold around its centre, without the two virtual
+    // calls; the rest go through Bullet.
+    void UpdateAabb(Record& r) {
+        btRigidBody& body = *r.body;
+        if (r.geom.kind != ColliderShape::Sphere || !body.isStaticObject() ||
+            !body.getBroadphaseHandle()) {
+            world->updateSingleAabb(&body);
+            return;
+        }
+        const btScalar radius = static_cast<const btSphereShape&>(*r.shape).getRadius();
+        const btVector3& centre = body.getWorldTransform().getOrigin();
+        const btVector3 extent(radius, radius, radius);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                  gContactBreakingThreshold);
+        btVector3 lo = centre - extent, hi = centre + extent;
+        lo -= threshold;
+        hi += threshold;
+        broadphase->setAabb(body.getBroadphaseHandle(), lo, hi, dispatcher.get());
+    }
+
     // Places the Bullet object where the transform says (a teleport for a dynamic body).
     void PlaceFromTransform(Record& r) {
         const WorldShape g = r.collider->worldShape();
@@ -558,7 +612,7 @@ struct PhysicsWorld::Impl {
             r.body->setInterpolationWorldTransform(pose);
             r.body->activate(true);
         }
-        world->updateSingleAabb(r.body.get());
+        UpdateAabb(r);
     }
 
     // ---- body settings
@@ -673,6 +727,10 @@ struct PhysicsWorld::Impl {
     int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
     int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
 
+    static const btDbvtVolume& LeafOf(const btBroadphaseProxy* proxy) {
+        return static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+    }
+
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
     // broadphase itself only looks again when a proxy moves).
     void RefreshPairs(uint32_t idx) {
@@ -686,7 +744,11 @@ struct PhysicsWorld::Impl {
         candidates.clear();
         AabbCollector collect;
         collect.out = &candidates;
-        AabbTest(proxy->m_aabbMin, proxy->m_aabbMax, collect);
+        // The broadphase pairs boxes by their stretched leaves, not the boxes themselves: a
+        // pair whose leaves meet must come back, or it would wait for either to be re-sorted
+        // (a shot's first contact a step late, a walker's enter late).
+        const btDbvtVolume& leaf = LeafOf(proxy);
+        AabbTest(leaf.Mins(), leaf.Maxs(), collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
             // The cache's filter applies the groups and masks and keeps the trigger candidates.
@@ -704,14 +766,27 @@ struct PhysicsWorld::Impl {
         return PairAllowed(a, b);
     }
 
+    bool Stale(const TriggerPair& p) const {
+        return records[KeyLow(p.key)].epoch != p.epochA ||
+               records[KeyHigh(p.key)].epoch != p.epochB;
+    }
+
     void CandidateAdded(int a, int b) {
         if (!WantsTriggerPair(a, b)) return;
         const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-        if (triggerIndex.Find(key)) return;
+        TriggerPair fresh;
+        fresh.key = key;
+        fresh.epochA = records[KeyLow(key)].epoch;
+        fresh.epochB = records[KeyHigh(key)].epoch;
+        if (uint32_t* at = triggerIndex.Find(key)) {
+            // A stale pair of a side that left and came back (or of a reused slot) starts
+            // afresh: its leaving was silent.
+            TriggerPair& p = triggerPairs[*at];
+            if (Stale(p)) p = fresh;
+            return;
+        }
         triggerIndex.Insert(key, static_cast<uint32_t>(triggerPairs.size()));
-        TriggerPair p;
-        p.key = key;
-        triggerPairs.push_back(p);
+        triggerPairs.push_back(fresh);
     }
 
     // Whether the broadphase boxes of two colliders still meet (a trigger candidate lives as
@@ -731,11 +806,10 @@ struct PhysicsWorld::Impl {
         triggerPairs.pop_back();
     }
 
+    // The trigger pairs of a collider that leaves go stale with its epoch (DetectTriggers drops
+    // them silently, a fresh find starts them afresh): scanning thousands of pairs for each shot
+    // that goes back to its pool would cost more than the step's tests.
     void PurgePairsOf(uint32_t idx) {
-        for (size_t i = triggerPairs.size(); i-- > 0;) {
-            const uint64_t k = triggerPairs[i].key;
-            if (KeyLow(k) == idx || KeyHigh(k) == idx) DropTriggerPair(i);
-        }
         auto involves = [idx](uint64_t k) { return KeyLow(k) == idx || KeyHigh(k) == idx; };
         std::erase_if(contactPairs, involves);
     }
@@ -1101,9 +1175,12 @@ struct PhysicsWorld::Impl {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            // A pair in the list has two live records: disabling or freeing either purges it.
             const Record& ra = records[a];
             const Record& rb = records[b];
+            if (ra.epoch != p.epochA || rb.epoch != p.epochB) {
+                DropTriggerPair(i);
+                continue;
+            }
             const uint32_t rules = ra.rules + rb.rules;
             if (!p.tested || p.rules != rules) {
                 if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
@@ -1312,6 +1389,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> live;  // enabled or simulating records
     std::vector<uint32_t> candidates;
+    std::vector<uint32_t> overlapFound;  // a sphere query's hits, before they are ordered
     std::vector<uint32_t> fresh;  // enabled since the last step
     std::vector<TriggerPair> triggerPairs;
     PairIndex triggerIndex;
@@ -1361,7 +1439,8 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         if (r.enabled) ++s.enabledColliders;
         if (r.simulating) ++s.simulatingBodies;
     }
-    for (const TriggerPair& p : m_Impl->triggerPairs) s.triggerPairs += p.inside ? 1 : 0;
+    for (const TriggerPair& p : m_Impl->triggerPairs)
+        s.triggerPairs += p.inside && !m_Impl->Stale(p) ? 1 : 0;
     s.contactPairs = static_cast<int>(m_Impl->contactPairs.size());
     s.bulletObjects = m_Impl->world->getNumCollisionObjects();
     return s;
@@ -1517,16 +1596,15 @@ struct OverlapCallback final : btBroadphaseAabbCallback {
     WorldShape sphere;
     int mask = kAllLayers;
     bool triggers = true;
-    std::span<Collider*> results;
-    int count = 0;
+    std::vector<uint32_t>* found = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
-        if (count >= static_cast<int>(results.size())) return false;
         const int idx =
             static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
         if (!impl->Queryable(idx, mask, triggers)) return true;
         const auto& r = impl->records[idx];
         const glm::vec3 d = r.geom.ClosestPoint(sphere.position) - sphere.position;
-        if (glm::dot(d, d) <= sphere.radius * sphere.radius) results[count++] = r.collider;
+        if (glm::dot(d, d) <= sphere.radius * sphere.radius)
+            found->push_back(static_cast<uint32_t>(idx));
         return true;
     }
 };
@@ -1620,10 +1698,16 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
     cb.sphere.radius = radius;
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
-    cb.results = results;
+    impl.overlapFound.clear();
+    cb.found = &impl.overlapFound;
     impl.SyncFresh();
     impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)), cb);
-    return cb.count;
+    // The tree's order follows its history (and the broadphase's slack): the records' order
+    // does not, also for which colliders fill a buffer too small for all.
+    std::sort(impl.overlapFound.begin(), impl.overlapFound.end());
+    const size_t count = std::min(impl.overlapFound.size(), results.size());
+    for (size_t i = 0; i < count; ++i) results[i] = impl.records[impl.overlapFound[i]].collider;
+    return static_cast<int>(count);
 }
 
 bool Physics::CheckSphere(const glm::vec3& position, float radius, int layerMask,
@@ -1658,7 +1742,7 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         // first makes the cache ask its filter afresh (a trigger pair becomes a candidate).
         if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
         if (pa && pb && ra.live >= 0 && rb.live >= 0 &&
-            TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
+            Intersect(PhysicsWorld::Impl::LeafOf(pa), PhysicsWorld::Impl::LeafOf(pb)))
             cache->addOverlappingPair(pa, pb);
     }
 }

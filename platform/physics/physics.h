@@ -39,7 +39,8 @@
 //   its first contact hits what it went furthest into; Bullet's own order of its pairs depends
 //   on their history and is not used.
 // - Order never depends on the broadphase: trigger changes go out by the pairs' records,
-//   contacts as above, and which pairs overlap is decided on the shapes alone, so the
+//   contacts as above, sphere queries by the records, Bullet's solver takes the contacts in the
+//   order of their records, and which pairs overlap is decided on the shapes alone, so the
 //   broadphase's slack (how far a box may move before it is sorted again) changes only cost.
 // - A collider that is deactivated, disabled or destroyed (or whose entity is) leaves every pair
 //   silently: no exit is reported to it or to the trigger it was in, and reports of the same step
@@ -277,7 +278,8 @@ public:
                            int layerMask = kAllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Colliders touching the sphere, into the caller's buffer; answers how many were written
-    // (at most results.size()). Order is the broadphase's.
+    // (at most results.size()). They come in the order of their records in the world (fixed
+    // while they live, not the broadphase's), and a buffer too small for all gets the first.
     static int OverlapSphereNonAlloc(
         const glm::vec3& position, float radius, std::span<Collider*> results,
         int layerMask = kAllLayers,
