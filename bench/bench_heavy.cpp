@@ -37,13 +37,15 @@
 // second while they had a path, how much of its speed an agent makes good, patrol ends reached
 // per second (throughput), and how many of each agent's really nearest neighbours and of the
 // bodies touching it are in the crowd's neighbour list. Settings that make the crowd cheaper
-// must leave these where they were.
+// must leave these where they were. With --game-only on only the game's side is measured;
+// --seed N gives another battle of the same load (a crowd is chaotic: compare settings over a
+// few seeds).
 //
 //   bench_heavy [--agents 100,300,1000] [--towers 50] [--rounds 20] [--frames 150]
 //               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 //               [--series FILE] [--game-only on|off] [--reference-only on|off]
 //               [--trace-mallocs on|off] [--spread-firing on|off] [--repeats N]
-//               [--min-series FILE] [--quality on|off]
+//               [--min-series FILE] [--quality on|off] [--seed N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -107,6 +109,7 @@ struct Options {
     bool realTowers = false;
     // Off: every tower starts its firing period in the same frame, as built (see GameBattle).
     bool spreadFiring = true;
+    uint32_t seed = 5;  // the game battle's (see GameBattle::Setup::seed)
     // Only the game's frames, or after its warm-up only the reference's (for a profiler).
     bool gameOnly = false, referenceOnly = false;
     // With --game-only: every allocation of the measured frames with its call stack, on stderr.
@@ -370,6 +373,7 @@ Result Run(const Options& o, int agents) {
     setup.demoWeapons = o.demoWeapons;
     setup.realTowers = o.realTowers;
     setup.spreadFiring = o.spreadFiring;
+    setup.seed = o.seed;
     GameBattle game(setup);
     // Warm up: pools, pairs, the crowd's paths and every buffer grow here.
     const int warm = 60 * 30;
@@ -379,7 +383,10 @@ Result Run(const Options& o, int agents) {
     r.killsPerSecond = (game.spawned() - spawnedHalf) / (warm / 2 / 60.0);
     r.towers = game.towers();
 
-    if (o.quality) r.quality = MeasureGameQuality(game, o.rounds * o.frames);
+    if (o.quality) {
+        r.quality = MeasureGameQuality(game, o.rounds * o.frames);
+        if (o.gameOnly) return r;  // the game's rows alone
+    }
     benchref::SceneData scene = Export(game);
     scene.killsPerSecond = static_cast<float>(r.killsPerSecond);
     if (o.gameOnly) {
@@ -397,7 +404,7 @@ Result Run(const Options& o, int agents) {
                     st.contactPairs, st.bulletObjects);
         std::exit(0);
     }
-    benchref::Reference ref(scene, agents, r.towers, 5);
+    benchref::Reference ref(scene, agents, r.towers, o.seed);
     if (!ref.ok()) {
         std::fprintf(stderr, "the reference could not be built (mesh or crowd)\n");
         std::exit(1);
@@ -511,7 +518,7 @@ int Usage() {
                  "                 [--reference-only on|off] [--real-towers on|off]\n"
                  "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
                  "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n"
-                 "                 [--quality on|off]\n");
+                 "                 [--quality on|off] [--seed N]\n");
     return 2;
 }
 
@@ -542,6 +549,8 @@ int main(int argc, char** argv) {
             o.referenceOnly = std::strcmp(v, "on") == 0;
         } else if (a == "--trace-mallocs") {
             o.traceMallocs = std::strcmp(v, "on") == 0;
+        } else if (a == "--seed") {
+            o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
         } else if (a == "--quality") {
             o.quality = std::strcmp(v, "on") == 0;
         } else if (a == "--series") {
@@ -574,6 +583,7 @@ int main(int argc, char** argv) {
         std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         for (const Result& r : results)
             for (const Quality* q : {&r.quality, &r.refQuality}) {
+                if (q->samples == 0) continue;
                 const double a = std::max(1.0, q->agentSamples);
                 const double w = std::max(1.0, q->walkingSamples);
                 const CrowdNeighbourCheck& c = q->neighbours;

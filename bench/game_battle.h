@@ -91,6 +91,9 @@ public:
         bool demoWeapons = true;  // the demonstration weapons, `towers` of them
         bool realTowers = false;  // instead, `towers` of the game's own on pads
         bool spreadFiring = true;  // see SpreadFiring
+        // Where the agents start and the game's own draws: another seed is another battle of the
+        // same load (a crowd is chaotic, so one battle is one sample of how it walks).
+        uint32_t seed = 5;
     };
 
     explicit GameBattle(const Setup& o) : m_Count(o.agents) {
@@ -101,7 +104,7 @@ public:
         std::filesystem::remove_all(m_Dir);
         OpenPersistence(m_Dir);
         Prefs().SetInt("m_level", 0);
-        Random::Seed(5);
+        Random::Seed(o.seed);
         m_Engine = std::make_unique<Engine>(std::make_unique<FixedFrameClock>(1.0 / 60.0));
         Engine& eng = *m_Engine;
         content::EnableDemoWeapons(o.demoWeapons && !o.realTowers);
@@ -136,7 +139,7 @@ public:
         m_Empty.resize(static_cast<size_t>(m_Count));
         for (int i = 0; i < m_Count; ++i) Spawn(i);
         if (o.spreadFiring) SpreadFiring(eng);
-        WarmStatusLooks(64);
+        WarmStatusLooks(256);
 
         PhysicsWorld* world = eng.FindService<PhysicsWorld>();
         NavigationSystem* navigation = eng.FindService<NavigationSystem>();
@@ -214,9 +217,11 @@ private:
     }
 
     // One status look per slowed, poisoned or boosted host: fifty towers keep forty to sixty in
-    // play, and the level starts the pool at sixteen. Thirty seconds of warm-up do not always
-    // reach the peak of a small crowd, and a copy made in play costs some seventy allocations:
-    // the battle makes them up front, as a longer warm-up would.
+    // play, but a thousand walkers streaming through the frost and slowing towers can keep more
+    // than a hundred and twenty-eight slowed at once after the warm-up; the level starts the
+    // pool at sixteen. Thirty seconds of warm-up do not always reach the peak of a crowd, and a
+    // copy made in play costs some seventy allocations: the battle makes them up front, as a
+    // longer warm-up would.
     static void WarmStatusLooks(int copies) {
         const engine::Template* look = content::Shots().statusEffect;
         const auto* proto = look ? look->GetPrototypeComponent<Core::Utilities::Poolable>() : nullptr;

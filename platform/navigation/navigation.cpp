@@ -29,6 +29,8 @@ NavigationSystem* s_System = nullptr;
 constexpr int kLayersPerTile = 4;
 constexpr int kMaxStraightPath = 256;
 constexpr int kMaxRaycastPath = 128;
+// Also sizes the crowd's neighbour grid (cells of three times this); larger and smaller cells
+// were measured and not taken (CONTRIBUTING.md, "Mesh tiles").
 constexpr float kMaxAgentRadius = 1.0f;
 constexpr float kArriveEpsilon = 0.05f;
 constexpr float kSameDestination = 0.01f;

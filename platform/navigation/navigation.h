@@ -41,7 +41,10 @@ struct NavMeshBuildSettings {
     float agentHeight = 2.0f;
     float agentMaxClimb = 0.4f;
     float agentMaxSlope = 45.0f;  // degrees
-    int tileSize = 64;            // cells per tile side
+    // Cells per tile side. Larger tiles give fewer polygons per corridor, but the benchmark's
+    // walkers came out more often stuck with them and a carved obstacle rebuilds more (see
+    // CONTRIBUTING.md, "Mesh tiles").
+    int tileSize = 64;
     int maxObstacles = 256;
 };
 
