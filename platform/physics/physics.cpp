@@ -1175,12 +1175,12 @@ struct PhysicsWorld::Impl {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            const Record& ra = records[a];
-            const Record& rb = records[b];
-            if (ra.epoch != p.epochA || rb.epoch != p.epochB) {
+            if (Stale(p)) {
                 DropTriggerPair(i);
                 continue;
             }
+            const Record& ra = records[a];
+            const Record& rb = records[b];
             const uint32_t rules = ra.rules + rb.rules;
             if (!p.tested || p.rules != rules) {
                 if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {

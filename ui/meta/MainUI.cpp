@@ -77,15 +77,13 @@ void OffLineRewarUi::InitUi(int AddGold) {
     // With nobody to tap (headless play) the plain income is taken a moment later, as a
     // player would; on real time, since the dialog holds the game paused (a headless run on a
     // profile coming back after a while waited here for ever).
-    if (RewardUI::closeByItself) {
-        engine::Ref<OffLineRewarUi> self(this);
+    // (The tween belongs to the dialog: it goes, callback and all, if the dialog does.)
+    if (RewardUI::closeByItself)
         engine::Tweens::Value(this, 0, 1, RewardUI::kSelfCloseSeconds, [](float) {})
             .SetUnscaled()
-            .OnComplete([self] {
-                OffLineRewarUi* dialog = self.get();
-                if (dialog && dialog->entity().activeSelf()) dialog->CloseUi();
+            .OnComplete([this] {
+                if (entity().activeSelf()) CloseUi();
             });
-    }
 }
 
 void OffLineRewarUi::CloseUi() {
