@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/physics/broadphase.h"
 
 namespace engine {
 
@@ -332,20 +333,11 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    // Calls `callback` for every broadphase proxy whose box meets [lo, hi], as the broadphase's
-    // own aabbTest does, on the kept stack.
-    void AabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
-        struct Leaves final : btDbvt::ICollide {
-            btBroadphaseAabbCallback* callback = nullptr;
-            void Process(const btDbvtNode* leaf) override {
-                callback->process(static_cast<btDbvtProxy*>(leaf->data));
-            }
-        };
-        Leaves leaves;
-        leaves.callback = &callback;
-        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-        for (btDbvt& set : broadphase->m_sets)
-            set.collideTVNoStackAlloc(set.m_root, bounds, queryStack, leaves);
+    // Calls `callback` for every broadphase proxy whose leaf meets [lo, hi] among the layers
+    // in `layers`.
+    void AabbTest(const btVector3& lo, const btVector3& hi, uint32_t layers,
+                  btBroadphaseAabbCallback& callback) {
+        broadphase->Query(lo, hi, layers, callback);
     }
 
     explicit Impl(PhysicsWorld* o) : owner(o) {
@@ -360,7 +352,7 @@ struct PhysicsWorld::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>(construction);
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
-        broadphase = std::make_unique<btDbvtBroadphase>();
+        broadphase = std::make_unique<LayeredBroadphase>();
         // A moving proxy's box is stretched ahead by its whole size, so a walker re-sorts in the
         // broadphase only every so many steps instead of every step (each re-sort walks both
         // trees past every neighbour, mostly other walkers that the layers then reject). Only
@@ -368,7 +360,7 @@ struct PhysicsWorld::Impl {
         // report order follows the broadphase. Measured at 1000 walkers: the stretch of half
         // the size took 6 % more instructions in the physics step; twice the size gained
         // nothing over this (more candidates to visit).
-        broadphase->m_prediction = 2.0f;
+        broadphase->prediction = 2.0f;
         solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
@@ -390,7 +382,6 @@ struct PhysicsWorld::Impl {
         for (auto* list : {&exits, &enters, &deliverExits, &deliverEnters}) list->reserve(1024);
         contacts.reserve(256);
         deliverContacts.reserve(256);
-        queryStack.reserve(1024);
         overlapFound.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
@@ -719,16 +710,14 @@ struct PhysicsWorld::Impl {
 
     // The layer as Bullet sees it: its bit as the group, the layers it meets as the mask.
     void ApplyFilter(Record& r) {
-        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle()) {
-            proxy->m_collisionFilterGroup = static_cast<int>(1u << r.layer);
-            proxy->m_collisionFilterMask = static_cast<int>(layerMatrix[r.layer]);
-        }
+        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
+            broadphase->SetFilter(proxy, FilterGroup(r), FilterMask(r));
     }
     int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
     int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
 
     static const btDbvtVolume& LeafOf(const btBroadphaseProxy* proxy) {
-        return static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        return LayeredBroadphase::LeafOf(proxy);
     }
 
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
@@ -748,7 +737,7 @@ struct PhysicsWorld::Impl {
         // pair whose leaves meet must come back, or it would wait for either to be re-sorted
         // (a shot's first contact a step late, a walker's enter late).
         const btDbvtVolume& leaf = LeafOf(proxy);
-        AabbTest(leaf.Mins(), leaf.Maxs(), collect);
+        AabbTest(leaf.Mins(), leaf.Maxs(), layerMatrix[r.layer], collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
             // The cache's filter applies the groups and masks and keeps the trigger candidates.
@@ -792,8 +781,8 @@ struct PhysicsWorld::Impl {
     // Whether the broadphase boxes of two colliders still meet (a trigger candidate lives as
     // long as they do).
     bool BoxesMeet(const Record& a, const Record& b) const {
-        const auto* pa = static_cast<const btDbvtProxy*>(a.body->getBroadphaseHandle());
-        const auto* pb = static_cast<const btDbvtProxy*>(b.body->getBroadphaseHandle());
+        const auto* pa = static_cast<const LayerProxy*>(a.body->getBroadphaseHandle());
+        const auto* pb = static_cast<const LayerProxy*>(b.body->getBroadphaseHandle());
         return pa && pb && pa->leaf && pb->leaf && Intersect(pa->leaf->volume, pb->leaf->volume);
     }
 
@@ -1378,11 +1367,8 @@ struct PhysicsWorld::Impl {
     PairFilter pairFilter;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<LayeredBroadphase> broadphase;
     std::unique_ptr<Solver> solver;
-    // The box queries' traversal stack, kept: Bullet's own query grows a fresh one on the heap
-    // whenever the tree is deeper than its small stack buffer (a thousand walkers).
-    btNodeStack queryStack;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::vector<Record> records;
@@ -1645,7 +1631,9 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
     impl.SyncFresh();
+    impl.broadphase->SetQueryGroups(static_cast<uint32_t>(layerMask));
     impl.world->rayTest(from, to, cb);
+    impl.broadphase->SetQueryGroups(LayeredBroadphase::kAllGroups);
     if (!cb.hasHit()) return false;
     hit.point = ToGlm(cb.m_hitPointWorld);
     hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
@@ -1678,7 +1666,9 @@ bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3&
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
     impl.SyncFresh();
+    impl.broadphase->SetQueryGroups(static_cast<uint32_t>(layerMask));
     impl.world->convexSweepTest(&sphere, from, to, cb);
+    impl.broadphase->SetQueryGroups(LayeredBroadphase::kAllGroups);
     if (!cb.hasHit()) return false;
     hit.point = ToGlm(cb.m_hitPointWorld);
     hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
@@ -1701,7 +1691,8 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
     impl.overlapFound.clear();
     cb.found = &impl.overlapFound;
     impl.SyncFresh();
-    impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)), cb);
+    impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)),
+                  static_cast<uint32_t>(layerMask), cb);
     // The tree's order follows its history (and the broadphase's slack): the records' order
     // does not, also for which colliders fill a buffer too small for all.
     std::sort(impl.overlapFound.begin(), impl.overlapFound.end());
