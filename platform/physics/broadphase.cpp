@@ -11,15 +11,20 @@ namespace engine::physics_detail {
 
 namespace {
 
+// Every two leaves that meet have their pair (the later of the two to be placed found the
+// other), so a re-sorted leaf need not offer again the pairs its old leaf already met: they are
+// in the pair cache or among the trigger candidates, and offering them is a hash look-up each.
 struct PairAdder final : btDbvt::ICollide {
     btOverlappingPairCache* pairs = nullptr;
     LayerProxy* proxy = nullptr;
+    const btDbvtVolume* old = nullptr;  // the leaf before the re-sort, if any
     int* newPairs = nullptr;
     void Process(const btDbvtNode* a, const btDbvtNode* b) override {
         if (a == b) return;
+        ++*newPairs;
+        if (old && Intersect(*old, (a == proxy->leaf ? b : a)->volume)) return;
         pairs->addOverlappingPair(static_cast<LayerProxy*>(a->data),
                                   static_cast<LayerProxy*>(b->data));
-        ++*newPairs;
     }
     void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
 };
@@ -80,10 +85,11 @@ void LayeredBroadphase::Remove(LayerProxy& p) {
     }
 }
 
-void LayeredBroadphase::Collide(LayerProxy& p) {
+void LayeredBroadphase::Collide(LayerProxy& p, const btDbvtVolume* old) {
     PairAdder adder;
     adder.pairs = &m_pairs;
     adder.proxy = &p;
+    adder.old = old;
     adder.newPairs = &m_newPairs;
     for (uint32_t used = m_used; used; used &= used - 1) {
         Tree& t = m_trees[__builtin_ctz(used)];
@@ -105,7 +111,7 @@ btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     Insert(*p, box, kMoving);
     ListAppend(p, m_stageRoots[m_stageCurrent]);
-    Collide(*p);
+    Collide(*p, nullptr);
     return p;
 }
 
@@ -147,6 +153,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     auto* p = static_cast<LayerProxy*>(proxy);
     Tree& t = m_trees[p->tree];
     btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btDbvtVolume old = p->leaf->volume;
     bool collide = false;
     if (p->stage == kStages) {
         t.sets[kResting].remove(p->leaf);
@@ -170,7 +177,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     ListAppend(p, m_stageRoots[m_stageCurrent]);
     if (collide) {
         m_needCleanup = true;
-        Collide(*p);
+        Collide(*p, &old);
     }
 }
 

@@ -89,8 +89,9 @@ private:
     }
     void Insert(LayerProxy& p, const btDbvtVolume& box, int set);
     void Remove(LayerProxy& p);
-    // Adds every pair of p's leaf with a leaf it meets in the trees it may pair with.
-    void Collide(LayerProxy& p);
+    // Adds every pair of p's leaf with a leaf it meets in the trees it may pair with, less those
+    // that met `old` (p's leaf before it was sorted again), which are there already.
+    void Collide(LayerProxy& p, const btDbvtVolume* old);
     void ListAppend(LayerProxy* p, LayerProxy*& root);
     void ListRemove(LayerProxy* p, LayerProxy*& root);
 
