@@ -155,7 +155,9 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
     btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     const btDbvtVolume old = p->leaf->volume;
     bool collide = false;
-    if (p->stage == kStages) {
+    if (p->stage != kStages && old.Contain(box)) {
+        // Most moves of most boxes: still inside the leaf, nothing to sort.
+    } else if (p->stage == kStages) {
         t.sets[kResting].remove(p->leaf);
         p->leaf = t.sets[kMoving].insert(box, p);
         collide = true;

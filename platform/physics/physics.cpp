@@ -124,7 +124,6 @@ struct Record {
     Rigidbody* rigidbody = nullptr;  // set when this collider drives that body
     const Entity* entity = nullptr;
     const Entity* bodyEntity = nullptr;  // entity of the rigid body it moves with
-    uint32_t epoch = 1;                  // moves on when the collider leaves (disabled, freed)
     int live = -1;                       // index in the live list
     bool enabled = false;
     bool simulating = false;  // driven body active
@@ -133,17 +132,6 @@ struct Record {
     bool warnedLayer = false;
     int layer = 0;
     uint64_t worldVersion = 0;
-    uint32_t stamp = 0;  // moves on whenever geom changes
-    // What a trigger test may take for granted between two tests: `form` moves on whenever
-    // geom changes in any other way than a move of a sphere, `travel` adds up how far
-    // geom.position has moved (so the distance of this shape to any point has changed by at
-    // most the travel since).
-    uint32_t form = 0;
-    double travel = 0;
-    // Moves on whenever anything that decides which pairs it may be in changes: enabled,
-    // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
-    // matrix.
-    uint32_t rules = 0;
     WorldShape geom;
     // Authored values as last read.
     glm::vec3 center{0.0f};
@@ -153,6 +141,23 @@ struct Record {
     bool useGravity = false, kinematic = false, freezeRotation = false;
     CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
     std::vector<uint32_t> ignored;
+};
+
+// What trigger detection reads of every pair's two sides each step, kept apart from the records
+// (a few cache lines for a thousand colliders, against a line or two of each record).
+struct Mark {
+    uint32_t epoch = 1;  // moves on when the collider leaves (disabled, freed)
+    // Moves on whenever anything that decides which pairs it may be in changes: enabled,
+    // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
+    // matrix.
+    uint32_t rules = 0;
+    uint32_t stamp = 0;  // moves on whenever geom changes
+    // What a trigger test may take for granted between two tests: `form` moves on whenever
+    // geom changes in any other way than a move of a sphere, `travel` adds up how far
+    // geom.position has moved (so the distance of this shape to any point has changed by at
+    // most the travel since).
+    uint32_t form = 0;
+    double travel = 0;
 };
 
 struct PendingTrigger {
@@ -371,6 +376,7 @@ struct PhysicsWorld::Impl {
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         for (uint32_t& m : layerMatrix) m = 0xffffffffu;
         records.reserve(256);
+        marks.reserve(256);
         fresh.reserve(1024);
         live.reserve(256);
         triggerPairs.reserve(1024);
@@ -429,8 +435,9 @@ struct PhysicsWorld::Impl {
     // ---- lookups
 
     bool Valid(uint32_t idx) const { return idx < records.size() && records[idx].collider; }
+    Mark& MarkOf(const Record& r) { return marks[static_cast<size_t>(&r - records.data())]; }
     bool Deliverable(uint32_t idx, uint32_t epoch) const {
-        return Valid(idx) && records[idx].enabled && records[idx].epoch == epoch;
+        return Valid(idx) && records[idx].enabled && marks[idx].epoch == epoch;
     }
     static bool Ignores(const Record& r, uint32_t other) {
         return std::find(r.ignored.begin(), r.ignored.end(), other) != r.ignored.end();
@@ -529,7 +536,7 @@ struct PhysicsWorld::Impl {
         }
         if (c.isTrigger != r.trigger) {
             r.trigger = c.isTrigger;
-            ++r.rules;
+            ++MarkOf(r).rules;
             int flags = r.body->getCollisionFlags();
             flags = r.trigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
                               : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -555,16 +562,17 @@ struct PhysicsWorld::Impl {
         }
         if (layer == r.layer) return false;
         r.layer = layer;
-        ++r.rules;
+        ++MarkOf(r).rules;
         return true;
     }
 
     // Keeps form and travel (see Record) for a shape that changes from r.geom to g.
-    static void Moved(Record& r, const WorldShape& g) {
+    void Moved(Record& r, const WorldShape& g) {
+        Mark& m = MarkOf(r);
         if (!SameDimensions(g, r.geom) ||
             (g.kind != ColliderShape::Sphere && g.rotation != r.geom.rotation))
-            ++r.form;
-        r.travel += glm::length(g.position - r.geom.position);
+            ++m.form;
+        m.travel += glm::length(g.position - r.geom.position);
     }
 
     // Tells the broadphase where the object's box is now. A resting sphere (every walker, moved
@@ -595,7 +603,7 @@ struct PhysicsWorld::Impl {
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
         Moved(r, g);
         r.geom = g;
-        ++r.stamp;
+        ++MarkOf(r).stamp;
         r.worldVersion = r.collider->transform().worldVersion();
         const btTransform pose = PoseOf(g);
         r.body->setWorldTransform(pose);
@@ -756,8 +764,7 @@ struct PhysicsWorld::Impl {
     }
 
     bool Stale(const TriggerPair& p) const {
-        return records[KeyLow(p.key)].epoch != p.epochA ||
-               records[KeyHigh(p.key)].epoch != p.epochB;
+        return marks[KeyLow(p.key)].epoch != p.epochA || marks[KeyHigh(p.key)].epoch != p.epochB;
     }
 
     void CandidateAdded(int a, int b) {
@@ -765,8 +772,8 @@ struct PhysicsWorld::Impl {
         const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
         TriggerPair fresh;
         fresh.key = key;
-        fresh.epochA = records[KeyLow(key)].epoch;
-        fresh.epochB = records[KeyHigh(key)].epoch;
+        fresh.epochA = marks[KeyLow(key)].epoch;
+        fresh.epochB = marks[KeyHigh(key)].epoch;
         if (uint32_t* at = triggerIndex.Find(key)) {
             // A stale pair of a side that left and came back (or of a reused slot) starts
             // afresh: its leaving was silent.
@@ -815,11 +822,13 @@ struct PhysicsWorld::Impl {
         } else {
             idx = static_cast<uint32_t>(records.size());
             records.emplace_back();
+            marks.emplace_back();
         }
         Record& r = records[idx];
-        const uint32_t epoch = r.epoch + 1;
+        const uint32_t epoch = marks[idx].epoch + 1;
         r = Record();
-        r.epoch = epoch;
+        marks[idx] = Mark();
+        marks[idx].epoch = epoch;
         r.ignored.reserve(4);
         r.collider = &c;
         r.entity = &c.entity();
@@ -863,7 +872,7 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (r.enabled) return;
         r.enabled = true;
-        ++r.rules;
+        ++marks[idx].rules;
         bool pairs = false;
         ReadAuthored(r, pairs);
         ReadLayer(r);
@@ -896,8 +905,8 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (!r.enabled) return;
         r.enabled = false;
-        ++r.rules;
-        ++r.epoch;
+        ++marks[idx].rules;
+        ++marks[idx].epoch;
         PurgePairsOf(idx);
         if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
             broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(
@@ -937,7 +946,7 @@ struct PhysicsWorld::Impl {
         r.collider->m_World = nullptr;
         r.collider = nullptr;
         r.entity = r.bodyEntity = nullptr;
-        ++r.epoch;
+        ++marks[idx].epoch;
         freeSlots.push_back(idx);
     }
 
@@ -1075,7 +1084,7 @@ struct PhysicsWorld::Impl {
             }
             Moved(r, g);
             r.geom = g;
-            ++r.stamp;
+            ++MarkOf(r).stamp;
             moved = true;
         }
         return moved;
@@ -1164,13 +1173,13 @@ struct PhysicsWorld::Impl {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            if (Stale(p)) {
+            const Mark& ma = marks[a];
+            const Mark& mb = marks[b];
+            if (ma.epoch != p.epochA || mb.epoch != p.epochB) {  // a side left: silently
                 DropTriggerPair(i);
                 continue;
             }
-            const Record& ra = records[a];
-            const Record& rb = records[b];
-            const uint32_t rules = ra.rules + rb.rules;
+            const uint32_t rules = ma.rules + mb.rules;
             if (!p.tested || p.rules != rules) {
                 if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
                     if (p.inside) exits.push_back(Pending(p.key));
@@ -1179,17 +1188,19 @@ struct PhysicsWorld::Impl {
                 }
                 p.rules = rules;
             }
-            if (p.tested && p.stampA == ra.stamp && p.stampB == rb.stamp) continue;
-            const double travel = ra.travel + rb.travel;
-            if (p.tested && p.formA == ra.form && p.formB == rb.form &&
+            if (p.tested && p.stampA == ma.stamp && p.stampB == mb.stamp) continue;
+            const double travel = ma.travel + mb.travel;
+            if (p.tested && p.formA == ma.form && p.formB == mb.form &&
                 travel - p.travel < static_cast<double>(p.slack))
                 continue;
             p.tested = true;
-            p.stampA = ra.stamp;
-            p.stampB = rb.stamp;
-            p.formA = ra.form;
-            p.formB = rb.form;
+            p.stampA = ma.stamp;
+            p.stampB = mb.stamp;
+            p.formA = ma.form;
+            p.formB = mb.form;
             p.travel = travel;
+            const Record& ra = records[a];
+            const Record& rb = records[b];
             const bool inside = ShapesOverlap(ra, rb, p.slack);
             // Overlapping shapes have meeting boxes. A pair found apart whose boxes no longer
             // meet is dropped (the broadphase finds it again when they do); one that waits
@@ -1214,7 +1225,7 @@ struct PhysicsWorld::Impl {
 
     PendingTrigger Pending(uint64_t key) const {
         const uint32_t a = KeyLow(key), b = KeyHigh(key);
-        return PendingTrigger{a, b, records[a].epoch, records[b].epoch};
+        return PendingTrigger{a, b, marks[a].epoch, marks[b].epoch};
     }
 
     void DetectContacts() {
@@ -1238,8 +1249,8 @@ struct PhysicsWorld::Impl {
             PendingContact c;
             c.a = KeyLow(key);
             c.b = KeyHigh(key);
-            c.epochA = records[c.a].epoch;
-            c.epochB = records[c.b].epoch;
+            c.epochA = marks[c.a].epoch;
+            c.epochB = marks[c.b].epoch;
             c.closest = closest;
             // Bullet's normal points from body 1 towards body 0.
             const float towardsA = (static_cast<uint32_t>(i0) == c.a) ? 1.0f : -1.0f;
@@ -1372,6 +1383,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::vector<Record> records;
+    std::vector<Mark> marks;  // one for each record
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> live;  // enabled or simulating records
     std::vector<uint32_t> candidates;
@@ -1715,8 +1727,8 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     if (ia < 0 || ib < 0) return;
     Record& ra = impl.records[ia];
     Record& rb = impl.records[ib];
-    ++ra.rules;
-    ++rb.rules;
+    ++impl.marks[ia].rules;
+    ++impl.marks[ib].rules;
     btOverlappingPairCache* cache = impl.broadphase->getOverlappingPairCache();
     btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
     btBroadphaseProxy* pb = rb.body->getBroadphaseHandle();
@@ -1764,7 +1776,7 @@ void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         const uint32_t idx = impl.live[i];
         const int layer = impl.records[idx].layer;
         if (layer == layerA || layer == layerB) {
-            ++impl.records[idx].rules;
+            ++impl.marks[idx].rules;
             impl.RefreshPairs(idx);
         }
     }
