@@ -359,12 +359,13 @@ struct PhysicsWorld::Impl {
         dispatcher->impl = this;
         broadphase = std::make_unique<LayeredBroadphase>();
         // A moving proxy's box is stretched ahead by its whole size, so a walker re-sorts in the
-        // broadphase only every so many steps instead of every step (each re-sort walks both
-        // trees past every neighbour, mostly other walkers that the layers then reject). Only
-        // candidate pairs grow: contacts and triggers are still decided on the shapes, and no
-        // report order follows the broadphase. Measured at 1000 walkers: the stretch of half
-        // the size took 6 % more instructions in the physics step; twice the size gained
-        // nothing over this (more candidates to visit).
+        // broadphase only every so many steps instead of every step (each re-sort walks the
+        // trees of the layers it meets: ranges, shots, tower bodies). Only candidate pairs
+        // grow: contacts and triggers are still decided on the shapes, and no report order
+        // follows the broadphase. Measured at 1000 walkers with Bullet's own broadphase (whose
+        // re-sorts also walked past every neighbouring walker): the stretch of half the size
+        // took 6 % more instructions in the physics step; twice the size gained nothing over
+        // this (more candidates to visit).
         broadphase->prediction = 2.0f;
         solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
