@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 #include "platform/persistence/file_operations.h"
 
@@ -890,14 +891,20 @@ const std::filesystem::path& PreferencesStore::keptAside() const {
 }
 
 void PreferencesStore::SetInt(const std::string& key, int value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::Int, value, 0.0f, nullptr);
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::Float, 0, value, nullptr);
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::String, 0, 0.0f, &value);
 }
 
@@ -926,6 +933,8 @@ bool PreferencesStore::HasKey(const std::string& key) const {
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     Held h;
     h.erased = true;
     m_Impl->Write(key, std::move(h));
@@ -995,6 +1004,7 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
 }
 
 void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
+    probe::Scope prefs(probe::Part::Prefs);
     Impl& s = *m_Impl;
     if (s.atomicDepth > 0) {
         writes();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -1373,6 +1374,7 @@ struct PhysicsWorld::Impl {
     }
 
     void Deliver() {
+        probe::Scope callbacks(probe::Part::Callbacks);
         // Handlers may cause further changes; those wait for the next step.
         deliverExits.swap(exits);
         deliverEnters.swap(enters);
@@ -1487,10 +1489,12 @@ Collider::~Collider() {
 }
 
 void Collider::OnActivate() {
+    probe::Scope physics(probe::Part::Physics);
     PhysicsWorld::Get().m_Impl->Enable(*this);
 }
 
 void Collider::OnDeactivate() {
+    probe::Scope physics(probe::Part::Physics);
     if (m_World && m_Record >= 0) m_World->m_Impl->Disable(static_cast<uint32_t>(m_Record));
 }
 
@@ -1503,12 +1507,14 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::OnActivate() {
+    probe::Scope physics(probe::Part::Physics);
     PhysicsWorld& w = PhysicsWorld::Get();
     m_World = &w;
     w.m_Impl->OnBodyActivated(*this);
 }
 
 void Rigidbody::OnDeactivate() {
+    probe::Scope physics(probe::Part::Physics);
     if (m_World && m_Record >= 0) m_World->m_Impl->StopSimulating(static_cast<uint32_t>(m_Record));
     m_PendingVelocity = m_PendingAngularVelocity = glm::vec3(0.0f);
 }
