@@ -45,14 +45,16 @@
 //               [--settle 10] [--scene Level1] [--demo-weapons on|off] [--real-towers on|off]
 //               [--series FILE] [--game-only on|off] [--reference-only on|off]
 //               [--trace-mallocs on|off] [--spread-firing on|off] [--repeats N]
-//               [--min-series FILE] [--quality on|off] [--seed N]
+//               [--min-series FILE] [--quality on|off] [--seed N] [--split on|off]
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,6 +73,7 @@
 #include "level/LevelManager.h"
 #include "level/Wave.h"
 #include "platform/core/engine.h"
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/navigation/navigation.h"
@@ -121,6 +124,9 @@ struct Options {
     std::string minSeries;
     // The crowd's quality instead of times (see the top of the file).
     bool quality = false;
+    // Each game frame split into its parts, with its events; a table of what the slowest 1 %
+    // of frames are and what each kind of frame costs.
+    bool split = false;
 };
 
 using bench::GameBattle;
@@ -164,9 +170,27 @@ benchref::SceneData Export(GameBattle& battle) {
 }
 
 
+// What --split records of each game frame: its parts' times (frame_probe.h) and its events.
+enum Tally {
+    kDeaths,
+    kLaunches,
+    kPoolTakes,
+    kPoolReturns,
+    kPrefsWrites,
+    kPathRequests,  // new destinations and re-plans asked of the crowd
+    kReplans,       // of those, the crowd's re-plans of the same destination
+    kTileRebuilds,  // navigation tiles rebuilt (carving)
+    kTallies
+};
+using PartTimes = std::array<float, probe::kParts>;
+using Tallies = std::array<int, kTallies>;
+
 struct Side {
     std::vector<double> frame, physics, navigation;
     std::vector<int> spawns;  // agents that left the pool in the frame (the game's side)
+    // With --split, the game's side only.
+    std::vector<PartTimes> parts;
+    std::vector<Tallies> tallies;
     // The thread's own processor time in the frame: a frame far longer in wall time than this
     // lost the processor to another program, whatever the frame itself did.
     std::vector<double> cpu;
@@ -178,6 +202,8 @@ struct Side {
         navigation.reserve(n);
         spawns.reserve(n);
         cpu.reserve(n);
+        parts.reserve(n);
+        tallies.reserve(n);
     }
 };
 
@@ -322,7 +348,10 @@ double Median(std::vector<double> v) {
 // One line per measured frame, in the order they ran: agents, round, frame of the round, then
 // the game's frame, physics, navigation and spawns, and the reference's frame, physics and crowd
 // for the same place in its half of the round, then both sides' thread processor time; with
-// --repeats a last column numbers the run (from 0). Appends, so one file holds every agent
+// --split the game frame's parts (other, ui, physics, callbacks, game, navigation,
+// presentation, destroy, prefs) and its tallies (deaths, launches, pool takes, pool returns,
+// preference writes, path requests, re-plans, tile rebuilds); with --repeats a last column
+// numbers the run (from 0). Appends, so one file holds every agent
 // count.
 void WriteSeries(const std::string& path, const Result& r, int frames, int run) {
     FILE* f = std::fopen(path.c_str(), "a");
@@ -336,6 +365,10 @@ void WriteSeries(const std::string& path, const Result& r, int frames, int run) 
                      r.game.frame[i], r.game.physics[i], r.game.navigation[i], r.game.spawns[i],
                      r.ref.frame[i], r.ref.physics[i], r.ref.navigation[i], r.game.cpu[i],
                      r.ref.cpu[i]);
+        if (i < r.game.parts.size()) {
+            for (float us : r.game.parts[i]) std::fprintf(f, " %.1f", us);
+            for (int n : r.game.tallies[i]) std::fprintf(f, " %d", n);
+        }
         if (run >= 0) std::fprintf(f, " %d", run);
         std::fputc('\n', f);
     }
@@ -352,6 +385,9 @@ void KeepMinimum(Side& into, const Side& run) {
     min(into.physics, run.physics);
     min(into.navigation, run.navigation);
     min(into.cpu, run.cpu);
+    for (size_t i = 0; i < into.parts.size() && i < run.parts.size(); ++i)
+        for (int k = 0; k < probe::kParts; ++k)
+            into.parts[i][k] = std::min(into.parts[i][k], run.parts[i][k]);
 }
 
 // What --repeats adds per agent count: the minima and each run's own p99/median.
@@ -374,7 +410,9 @@ Result Run(const Options& o, int agents) {
     setup.realTowers = o.realTowers;
     setup.spreadFiring = o.spreadFiring;
     setup.seed = o.seed;
+    setup.probe = o.split;
     GameBattle game(setup);
+    NavigationSystem* nav = game.engine().FindService<NavigationSystem>();
     // Warm up: pools, pairs, the crowd's paths and every buffer grow here.
     const int warm = 60 * 30;
     for (int i = 0; i < warm / 2; ++i) game.Frame();
@@ -431,6 +469,7 @@ Result Run(const Options& o, int agents) {
         roundGame.clear();
         roundRef.clear();
         for (int f = 0; f < o.settle; ++f) game.Frame();
+        NavigationStats navBefore = nav ? nav->stats() : NavigationStats{};
         long long before = bench::Mallocs();
         for (int f = 0; f < o.frames; ++f) {
             const int spawnedBefore = game.spawned();
@@ -444,6 +483,26 @@ Result Run(const Options& o, int agents) {
             r.game.frame.push_back(us);
             r.game.physics.push_back(game.physicsUs());
             r.game.navigation.push_back(game.navigationUs());
+            if (const probe::Probe* p = game.frameProbe()) {
+                PartTimes parts{};
+                for (int k = 0; k < probe::kParts; ++k) parts[k] = static_cast<float>(p->us[k]);
+                r.game.parts.push_back(parts);
+                auto event = [&](probe::Event e) { return p->events[static_cast<int>(e)]; };
+                Tallies t{};
+                t[kDeaths] = event(probe::Event::Death);
+                t[kLaunches] = event(probe::Event::Launch);
+                t[kPoolTakes] = event(probe::Event::PoolTake);
+                t[kPoolReturns] = event(probe::Event::PoolReturn);
+                t[kPrefsWrites] = event(probe::Event::PrefsWrite);
+                if (nav) {
+                    const NavigationStats now = nav->stats();
+                    t[kPathRequests] = static_cast<int>(now.pathRequests - navBefore.pathRequests);
+                    t[kReplans] = static_cast<int>(now.replans - navBefore.replans);
+                    t[kTileRebuilds] = static_cast<int>(now.tileRebuilds - navBefore.tileRebuilds);
+                    navBefore = now;
+                }
+                r.game.tallies.push_back(t);
+            }
         }
         r.game.mallocs += bench::Mallocs() - before;
         for (int f = 0; f < o.settle; ++f) ref.Frame(1.0f / 60.0f);
@@ -500,6 +559,103 @@ Repeated RunRepeated(const Options& o, int agents, Result& first) {
     return rep;
 }
 
+// --split: what the slow frames are. Each frame gets a kind from its events (a kill, an agent
+// spawned, a shot launched, a path asked for, tiles rebuilt, a preference written without a
+// kill; "plain" with none of them), and each kind's median frame and parts are set against the
+// plain frames' medians. The slowest 1 % (the frames at or above the 99th percentile) are
+// listed the same way.
+const char* const kPartNames[probe::kParts] = {"other",        "ui",      "physics",
+                                               "callbacks",    "game",    "navigation",
+                                               "presentation", "destroy", "prefs"};
+
+std::string FrameKind(const Side& s, size_t i) {
+    const Tallies& t = s.tallies[i];
+    std::string kind;
+    auto add = [&](int n, const char* name) {
+        if (n <= 0) return;
+        if (!kind.empty()) kind += '+';
+        if (n > 1) kind += std::to_string(n);
+        kind += name;
+    };
+    add(t[kDeaths], "kill");
+    add(s.spawns[i] > 0 ? 1 : 0, "spawn");
+    add(t[kLaunches] > 0 ? 1 : 0, "shot");
+    add(t[kPathRequests] - s.spawns[i] > 0 ? 1 : 0, "path");
+    add(t[kTileRebuilds] > 0 ? 1 : 0, "carve");
+    add(t[kDeaths] == 0 && t[kPrefsWrites] > 0 ? 1 : 0, "prefs");
+    return kind.empty() ? "plain" : kind;
+}
+
+void PrintSlowFrames(const Result& r) {
+    const Side& s = r.game;
+    if (s.parts.size() != s.frame.size() || s.frame.empty()) return;
+    const size_t n = s.frame.size();
+    std::vector<double> all = s.frame;
+    const double p99 = bench::Quantile(all, 0.99);
+    struct Group {
+        std::vector<size_t> frames;
+        int slow = 0;
+    };
+    std::map<std::string, Group> kinds;
+    std::vector<size_t> slowest;
+    for (size_t i = 0; i < n; ++i) {
+        Group& g = kinds[FrameKind(s, i)];
+        g.frames.push_back(i);
+        if (s.frame[i] >= p99) {
+            ++g.slow;
+            slowest.push_back(i);
+        }
+    }
+    auto medianOf = [&](const std::vector<size_t>& frames, int part) {
+        std::vector<double> v;
+        v.reserve(frames.size());
+        for (size_t i : frames) v.push_back(part < 0 ? s.frame[i] : s.parts[i][part]);
+        return bench::Quantile(v, 0.5);
+    };
+    const auto plainIt = kinds.find("plain");
+    std::vector<size_t> everything(n);
+    for (size_t i = 0; i < n; ++i) everything[i] = i;
+    const std::vector<size_t>& base = plainIt != kinds.end() && plainIt->second.frames.size() >= 20
+                                          ? plainIt->second.frames
+                                          : everything;
+    double baseParts[probe::kParts];
+    for (int k = 0; k < probe::kParts; ++k) baseParts[k] = medianOf(base, k);
+    const double baseFrame = medianOf(base, -1);
+
+    std::printf("\n%d agents: kinds of game frame (%zu frames, p99 %.0f µs); medians, and what "
+                "each part adds over the plain frames' median (µs)\n\n",
+                r.agents, n, p99);
+    std::printf("| kind | frames | in slowest 1 %% | frame | over plain |");
+    for (const char* name : kPartNames) std::printf(" %s |", name);
+    std::printf("\n|---|---:|---:|---:|---:|");
+    for (int k = 0; k < probe::kParts; ++k) std::printf("---:|");
+    std::printf("\n");
+    std::vector<std::pair<std::string, const Group*>> order;
+    for (const auto& [name, g] : kinds) order.push_back({name, &g});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (a.second->slow != b.second->slow) return a.second->slow > b.second->slow;
+        return a.second->frames.size() > b.second->frames.size();
+    });
+    auto row = [&](const std::string& name, const std::vector<size_t>& frames, int slow) {
+        const double f = medianOf(frames, -1);
+        std::printf("| %s | %zu | %d | %.0f | %+.0f |", name.c_str(), frames.size(), slow, f,
+                    f - baseFrame);
+        for (int k = 0; k < probe::kParts; ++k) {
+            if (&frames == &base)
+                std::printf(" %.0f |", baseParts[k]);
+            else
+                std::printf(" %+.0f |", medianOf(frames, k) - baseParts[k]);
+        }
+        std::printf("\n");
+    };
+    int shown = 0;
+    for (const auto& [name, g] : order) {
+        if (++shown > 14 && g->slow == 0) break;
+        row(name, g->frames, g->slow);
+    }
+    row("slowest 1 %", slowest, static_cast<int>(slowest.size()));
+}
+
 std::vector<int> ParseList(const char* s) {
     std::vector<int> out;
     std::stringstream in(s);
@@ -518,7 +674,7 @@ int Usage() {
                  "                 [--reference-only on|off] [--real-towers on|off]\n"
                  "                 [--trace-mallocs on|off] [--series FILE] [--settle N]\n"
                  "                 [--spread-firing on|off] [--repeats N] [--min-series FILE]\n"
-                 "                 [--quality on|off] [--seed N]\n");
+                 "                 [--quality on|off] [--seed N] [--split on|off]\n");
     return 2;
 }
 
@@ -553,6 +709,8 @@ int main(int argc, char** argv) {
             o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
         } else if (a == "--quality") {
             o.quality = std::strcmp(v, "on") == 0;
+        } else if (a == "--split") {
+            o.split = std::strcmp(v, "on") == 0;
         } else if (a == "--series") {
             o.series = v;
         } else if (a == "--repeats") {
@@ -635,6 +793,8 @@ int main(int argc, char** argv) {
                     r.agents, gp, rp, gp / rp, gn, rn, gn / rn, Median(r.game.frame) / r.agents,
                     Median(r.ref.frame) / r.agents, r.killsPerSecond, r.alive);
     }
+    if (o.split && o.repeats == 1)
+        for (const Result& r : results) PrintSlowFrames(r);
     if (o.repeats > 1) {
         std::printf("\nper-frame minimum over %d runs of the whole sequence (the frames' own cost, "
                     "machine noise taken out); single runs' p99/median as lowest-highest\n\n",
@@ -660,6 +820,8 @@ int main(int argc, char** argv) {
                         range(rep.gameSpread).c_str(), range(rep.refSpread).c_str(),
                         rep.differingFrames);
         }
+        if (o.split)
+            for (const Repeated& rep : repeated) PrintSlowFrames(rep.minimum);
         for (const Repeated& rep : repeated)
             if (rep.differingFrames > 0)
                 std::printf("\nat %d agents the game did not repeat itself in %d frames: "

@@ -25,6 +25,7 @@
 #include "level/LevelManager.h"
 #include "level/Wave.h"
 #include "platform/core/engine.h"
+#include "platform/core/frame_probe.h"
 #include "platform/core/random.h"
 #include "platform/navigation/navigation.h"
 #include "platform/persistence/persistence.h"
@@ -62,10 +63,12 @@ struct Patrol final : Component {
 
 // Turns the battle's patrols in one pass over a dense list, as the library-only reference does,
 // after the frame ticks and before the crowd moves (where a tick of each patrol ran before). It
-// runs ahead of the navigation stopwatch, so it counts as the game's own code.
+// runs ahead of the navigation stopwatch, so it counts as the game's own code (in the probe's
+// parts too).
 struct PatrolDriver final : System {
     std::vector<Ref<Patrol>>* patrols = nullptr;
     void NavigationUpdate(float) override {
+        probe::Scope game(probe::Part::Game);
         for (const Ref<Patrol>& ref : *patrols) {
             Patrol* p = ref.get();
             // A walker killed this frame is back in its pool: it walks nowhere.
@@ -110,6 +113,9 @@ public:
         // Where the agents start and the game's own draws: another seed is another battle of the
         // same load (a crowd is chaotic, so one battle is one sample of how it walks).
         uint32_t seed = 5;
+        // Split every frame into its parts and count its events (see frame_probe.h): a few
+        // clock reads a frame.
+        bool probe = false;
     };
 
     explicit GameBattle(const Setup& o) : m_Count(o.agents) {
@@ -169,9 +175,14 @@ public:
         if (world) eng.AddSystem(world);
         if (navigation) eng.AddSystem(navigation);
         eng.AddSystem(&m_Last);
+        if (o.probe) {
+            m_Probe = std::make_unique<probe::Probe>();
+            probe::g_Probe = m_Probe.get();
+        }
     }
 
     ~GameBattle() {
+        if (probe::g_Probe == m_Probe.get()) probe::g_Probe = nullptr;
         m_Engine->RemoveSystem(&m_Driver);
         m_Engine->RemoveSystem(&m_First);
         m_Engine->RemoveSystem(&m_Last);
@@ -182,10 +193,18 @@ public:
         std::filesystem::remove_all(m_Dir);
     }
 
+    // With the probe, its figures are this frame's until the next one starts. Spawning the
+    // replacements is the game's work (a wave's, in play).
     void Frame() {
-        Refill();
+        if (m_Probe) m_Probe->Reset();
+        {
+            probe::Scope spawning(probe::Part::Game);
+            Refill();
+        }
         m_Engine->RunFrame();
+        if (m_Probe) m_Probe->Charge();
     }
+    const probe::Probe* frameProbe() const { return m_Probe.get(); }
     double physicsUs() const { return m_Last.physicsUs; }
     double navigationUs() const { return m_Last.navigationUs; }
     int spawned() const { return m_Spawned; }
@@ -294,6 +313,7 @@ private:
     int m_Spawned = 0;
     Stopwatch m_First, m_Last;
     PatrolDriver m_Driver;
+    std::unique_ptr<probe::Probe> m_Probe;
 };
 
 }  // namespace bench

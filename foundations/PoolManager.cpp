@@ -1,5 +1,7 @@
 #include "foundations/PoolManager.h"
 
+#include "platform/core/frame_probe.h"
+
 namespace Core::Utilities {
 
 void PoolManager::OnBeforeFirstTick() {
@@ -37,6 +39,7 @@ AutoComponentTemplatePool<Poolable>* PoolManager::GetAutoComponentTemplatePool(
 
 Poolable* PoolManager::GetPoolable(const Poolable* poolableTemplate) {
     AutoComponentTemplatePool<Poolable>* pool = GetAutoComponentTemplatePool(poolableTemplate);
+    engine::probe::Count(engine::probe::Event::PoolTake);
     Poolable* item = pool->Get().get();
     item->pool = pool;
     return item;
@@ -56,6 +59,7 @@ void Poolable::OnDestroy() {
 }
 
 void Poolable::Repool() {
+    engine::probe::Count(engine::probe::Event::PoolReturn);
     if (!pool) {
         // Its pool is gone (or it never had one): nothing will hand it out again.
         engine::Destroy(&entity());

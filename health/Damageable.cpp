@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "level/LevelManager.h"
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 
 namespace Core::Health {
@@ -66,6 +67,7 @@ bool Damageable::TakeDamage(float damage, const IAlignmentProvider* damageAlignm
     ChangeHealth(-damage, output);
     damaged.Raise(output);
     if (isDead()) {
+        engine::probe::Count(engine::probe::Event::Death);
         // The elimination reaches the wave before anyone hears of the death.
         if (TowerDefense::Level::LevelManager::instanceExists())
             TowerDefense::Level::LevelManager::instance->nextLevel();

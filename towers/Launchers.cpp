@@ -7,6 +7,7 @@
 #include "health/HitscanAttack.h"
 #include "health/Projectiles.h"
 #include "level/LevelManager.h"
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/physics.h"
@@ -72,6 +73,7 @@ void Launcher::Launch(Targetable* enemy, const engine::Template* attack,
     if (!attack || !enemy) return;
     engine::Entity* copy = TakeCopy(*attack);
     if (!copy) return;
+    engine::probe::Count(engine::probe::Event::Launch);
     Launch(enemy, copy, GetRandomTransform(firingPoints), id);
 }
 
@@ -86,6 +88,7 @@ void Launcher::Launch(const TargetList& enemies, const engine::Template* attack,
         if (!enemy) continue;
         engine::Entity* copy = TakeCopy(*attack);
         if (!copy) return;
+        engine::probe::Count(engine::probe::Event::Launch);
         Launch(enemy, copy, PointAt(firingPoints, k), id);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -141,6 +142,7 @@ void Engine::RunGameFrame(float unscaled, bool first) {
     ++m_FrameCount;
 
     for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PollInput();
+    probe::Scope game(probe::Part::Game);
 
     // Fixed steps in scaled time; a long frame runs a bounded number of them.
     m_FixedAccumulator += m_Delta;
@@ -150,7 +152,10 @@ void Engine::RunGameFrame(float unscaled, bool first) {
         const size_t n = m_PhysicsSteps.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = m_PhysicsSteps[i]; c && c->m_Started) c->OnPhysicsStep();
-        for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PhysicsStep(m_FixedDelta);
+        {
+            probe::Scope physics(probe::Part::Physics);
+            for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->PhysicsStep(m_FixedDelta);
+        }
         m_InPhysics = false;
         m_FixedAccumulator -= m_FixedDelta;
         ++steps;
@@ -170,9 +175,15 @@ void Engine::RunGameFrame(float unscaled, bool first) {
 
     RunDueCalls();
 
-    for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->NavigationUpdate(m_Delta);
-    for (size_t si = 0; si < m_Systems.size(); ++si)
-        m_Systems[si]->PresentationUpdate(m_Delta, m_UnscaledDelta);
+    {
+        probe::Scope navigation(probe::Part::Navigation);
+        for (size_t si = 0; si < m_Systems.size(); ++si) m_Systems[si]->NavigationUpdate(m_Delta);
+    }
+    {
+        probe::Scope presentation(probe::Part::Presentation);
+        for (size_t si = 0; si < m_Systems.size(); ++si)
+            m_Systems[si]->PresentationUpdate(m_Delta, m_UnscaledDelta);
+    }
 
     {
         const size_t n = m_LateTicks.size();
@@ -181,7 +192,10 @@ void Engine::RunGameFrame(float unscaled, bool first) {
         CompactIfWorthIt(m_LateTicks, &Component::m_LateIndex, m_LateHoles);
     }
 
-    ProcessDestroyQueue();
+    {
+        probe::Scope destroy(probe::Part::Destroy);
+        ProcessDestroyQueue();
+    }
     ProcessSceneLoads();
 }
 

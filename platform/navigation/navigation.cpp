@@ -18,6 +18,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -227,14 +228,17 @@ void NavMeshObstacle::OnDeactivate() {
 }
 
 void NavMeshAgent::OnActivate() {
+    probe::Scope navigation(probe::Part::Navigation);
     Engine::instance().Service<NavigationSystem>().AddAgent(this);
 }
 
 void NavMeshAgent::OnDeactivate() {
+    probe::Scope navigation(probe::Part::Navigation);
     if (s_System) s_System->RemoveAgent(this);
 }
 
 bool NavMeshAgent::SetDestination(const glm::vec3& target) {
+    probe::Scope navigation(probe::Part::Navigation);
     if (!s_System || m_CrowdIndex < 0) return false;
     if (m_HasDestination && glm::distance(target, m_Destination) < kSameDestination) {
         if (pathPending() || hasPath()) return true;

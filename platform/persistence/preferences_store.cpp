@@ -21,7 +21,9 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 #include "platform/persistence/file_operations.h"
 
@@ -352,9 +354,14 @@ struct PreferencesStore::Impl {
         // Checked before anything is written, so that a file moved aside is as it was found.
         CheckIntegrity();
         CheckSchema();
+        // A store without tables holds nothing to lose. SQLite would make one durable step
+        // by step (a rollback journal to switch it to the log, then the log: eight disk
+        // syncs, most of a first start); it is made without syncs and flushed once instead.
+        // Should the power fail before the flush, the next start finds an empty or damaged
+        // store, and an empty one is what was there.
+        const bool fresh = EmptyDatabase();
+        if (fresh) Exec(db, "PRAGMA synchronous=OFF", file);
         Exec(db, "PRAGMA journal_mode=WAL", file);
-        Exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-             file);
         Exec(db, "PRAGMA wal_autocheckpoint=0", file);
         const std::string limit =
             "PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimitBytes);
@@ -362,6 +369,9 @@ struct PreferencesStore::Impl {
         Exec(db,
              "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, "
              "kind INTEGER NOT NULL, value) WITHOUT ROWID",
+             file);
+        if (fresh) FlushNewStore();
+        Exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
              file);
         PrepareReads();
         set = Statement(db,
@@ -384,6 +394,27 @@ struct PreferencesStore::Impl {
         if (options.backgroundCheckpoints)
             checkpointThread = std::thread([this] { CheckpointLoop(); });
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+
+    // The new store's file and its name in the directory, on the disk. The log's first sync
+    // (its first commit under FULL, or the checkpoint) flushes the log's own name, as SQLite
+    // does for every new log file.
+    void FlushNewStore() {
+        const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+        for (const std::filesystem::path* path : {&std::as_const(file), &dir}) {
+            int fd;
+            do {
+                fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+            const int code = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (code != 0) {
+                const std::string reason = std::strerror(code);
+                throw OpenError("cannot create preferences store " + file.string() + ": " +
+                                    reason,
+                                reason, false);
+            }
+        }
     }
 
     // A truncated file opens and answers until a read reaches a missing page; the check
@@ -860,14 +891,20 @@ const std::filesystem::path& PreferencesStore::keptAside() const {
 }
 
 void PreferencesStore::SetInt(const std::string& key, int value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::Int, value, 0.0f, nullptr);
 }
 
 void PreferencesStore::SetFloat(const std::string& key, float value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::Float, 0, value, nullptr);
 }
 
 void PreferencesStore::SetString(const std::string& key, const std::string& value) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     m_Impl->WriteValue(key, Kind::String, 0, 0.0f, &value);
 }
 
@@ -896,6 +933,8 @@ bool PreferencesStore::HasKey(const std::string& key) const {
 }
 
 void PreferencesStore::DeleteKey(const std::string& key) {
+    probe::Scope prefs(probe::Part::Prefs);
+    probe::Count(probe::Event::PrefsWrite);
     Held h;
     h.erased = true;
     m_Impl->Write(key, std::move(h));
@@ -965,6 +1004,7 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
 }
 
 void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
+    probe::Scope prefs(probe::Part::Prefs);
     Impl& s = *m_Impl;
     if (s.atomicDepth > 0) {
         writes();

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -38,20 +40,28 @@ struct BlockCache {
 };
 BlockCache g_Blocks;
 
-void* BulletAlloc(size_t size) {
+// `zeroed` hands out the block cleared: from the cache by hand, fresh from calloc, which
+// knows the pages the system has just mapped are clear and leaves them untouched.
+void* BulletAlloc(size_t size, bool zeroed) {
     const size_t cls = (size + BlockCache::kGranule - 1) / BlockCache::kGranule;
     if (cls < BlockCache::kClasses && g_Blocks.lists[cls]) {
         BlockCache::FreeBlock* b = g_Blocks.lists[cls];
         g_Blocks.lists[cls] = b->next;
         g_Blocks.cachedBytes -= cls * BlockCache::kGranule;
+        if (zeroed) std::memset(b, 0, size);
         return b;
     }
     ++g_BulletAllocations;
     const size_t bytes = cls < BlockCache::kClasses ? cls * BlockCache::kGranule : size;
-    auto* raw = static_cast<unsigned char*>(std::malloc(bytes + BlockCache::kHeader));
+    auto* raw = static_cast<unsigned char*>(zeroed ? std::calloc(1, bytes + BlockCache::kHeader)
+                                                   : std::malloc(bytes + BlockCache::kHeader));
     if (!raw) return nullptr;
     *reinterpret_cast<size_t*>(raw) = cls;
     return raw + BlockCache::kHeader;
+}
+
+void* BulletAlloc(size_t size) {
+    return BulletAlloc(size, false);
 }
 
 void BulletFree(void* p) {
@@ -67,6 +77,26 @@ void BulletFree(void* p) {
         return;
     }
     std::free(raw);
+}
+
+// Bullet's aligned allocations (every object and array of its own) come cleared: its
+// own version clears each block after taking it, and its code may rely on that. It
+// cleared the pools and the solver's reserved lists a page at a time at every start,
+// touching pages a battle never uses; calloc gives the same cleared memory without that.
+// The layout is Bullet's own (the taken block's address just before the aligned one), so
+// a block taken before these hooks were set is still released right.
+void* BulletAlignedAlloc(size_t size, int alignment) {
+    const size_t align = alignment > 0 ? static_cast<size_t>(alignment) : sizeof(void*);
+    auto* raw = static_cast<unsigned char*>(BulletAlloc(size + sizeof(void*) + align - 1, true));
+    if (!raw) return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
+    auto* block = reinterpret_cast<unsigned char*>((at + align - 1) & ~(uintptr_t(align) - 1));
+    reinterpret_cast<void**>(block)[-1] = raw;
+    return block;
+}
+
+void BulletAlignedFree(void* p) {
+    if (p) BulletFree(reinterpret_cast<void**>(p)[-1]);
 }
 
 PhysicsWorld* s_Current = nullptr;
@@ -1344,6 +1374,7 @@ struct PhysicsWorld::Impl {
     }
 
     void Deliver() {
+        probe::Scope callbacks(probe::Part::Callbacks);
         // Handlers may cause further changes; those wait for the next step.
         deliverExits.swap(exits);
         deliverEnters.swap(enters);
@@ -1406,6 +1437,7 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::PhysicsWorld() {
     static const bool installed = [] {
         btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+        btAlignedAllocSetCustomAligned(BulletAlignedAlloc, BulletAlignedFree);
         return true;
     }();
     (void)installed;
@@ -1457,10 +1489,12 @@ Collider::~Collider() {
 }
 
 void Collider::OnActivate() {
+    probe::Scope physics(probe::Part::Physics);
     PhysicsWorld::Get().m_Impl->Enable(*this);
 }
 
 void Collider::OnDeactivate() {
+    probe::Scope physics(probe::Part::Physics);
     if (m_World && m_Record >= 0) m_World->m_Impl->Disable(static_cast<uint32_t>(m_Record));
 }
 
@@ -1473,12 +1507,14 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::OnActivate() {
+    probe::Scope physics(probe::Part::Physics);
     PhysicsWorld& w = PhysicsWorld::Get();
     m_World = &w;
     w.m_Impl->OnBodyActivated(*this);
 }
 
 void Rigidbody::OnDeactivate() {
+    probe::Scope physics(probe::Part::Physics);
     if (m_World && m_Record >= 0) m_World->m_Impl->StopSimulating(static_cast<uint32_t>(m_Record));
     m_PendingVelocity = m_PendingAngularVelocity = glm::vec3(0.0f);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/frame_probe.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
@@ -307,6 +308,7 @@ void UiSystem::Hover(PointerState& p, glm::vec2 pos) {
 }
 
 void UiSystem::PollInput() {
+    probe::Scope ui(probe::Part::Ui);
     InputSystem& input = Engine::instance().Service<InputSystem>();
     input.EnsurePolled();
     Layout();
