@@ -254,6 +254,7 @@ bool NavMeshAgent::SetDestination(const glm::vec3& target) {
 }
 
 void NavMeshAgent::ResetPath() {
+    m_PathKnown = false;
     m_HasDestination = false;
     m_Arrived = false;
     m_Replanning = false;
@@ -275,26 +276,49 @@ bool NavMeshAgent::isOnNavMesh() const {
     return s_System && m_CrowdIndex >= 0 && s_System->m->crowd;
 }
 
+// The crowd's word on an agent's path: the snapshot the last write-back took, or the crowd
+// agent itself once the agent asked for something since.
+struct NavigationSystem::PathState {
+    unsigned char targetState = 0;
+    bool replan = false;
+    bool knownPartial = false;
+    const dtCrowdAgent* live = nullptr;
+    bool partial() const { return live ? CorridorIsPartial(*live) : knownPartial; }
+};
+
+NavigationSystem::PathState NavigationSystem::PathStateOf(const NavMeshAgent& a) const {
+    PathState p;
+    if (a.m_PathKnown) {
+        p.targetState = a.m_KnownTargetState;
+        p.replan = a.m_KnownReplan;
+        p.knownPartial = a.m_KnownPartial;
+        return p;
+    }
+    p.live = m->crowd->getAgent(a.m_CrowdIndex);
+    p.targetState = p.live->targetState;
+    p.replan = p.live->targetReplan;
+    return p;
+}
+
 bool NavMeshAgent::hasPath() const {
     if (!isOnNavMesh() || !m_HasDestination || m_Arrived) return false;
-    const dtCrowdAgent* ag = s_System->m->crowd->getAgent(m_CrowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) return true;
-    return IsPending(ag->targetState) && (ag->targetReplan || m_Replanning);
+    const NavigationSystem::PathState p = s_System->PathStateOf(*this);
+    if (p.targetState == DT_CROWDAGENT_TARGET_VALID) return true;
+    return IsPending(p.targetState) && (p.replan || m_Replanning);
 }
 
 bool NavMeshAgent::pathPending() const {
     if (!isOnNavMesh() || !m_HasDestination || m_Arrived) return false;
-    return IsPending(s_System->m->crowd->getAgent(m_CrowdIndex)->targetState);
+    return IsPending(s_System->PathStateOf(*this).targetState);
 }
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
     if (!isOnNavMesh()) return NavMeshPathStatus::PathInvalid;
     if (!m_HasDestination || m_Arrived) return NavMeshPathStatus::PathComplete;
-    const dtCrowdAgent* ag = s_System->m->crowd->getAgent(m_CrowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) return NavMeshPathStatus::PathInvalid;
-    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID || hasPath())
-        return CorridorIsPartial(*ag) ? NavMeshPathStatus::PathPartial
-                                      : NavMeshPathStatus::PathComplete;
+    const NavigationSystem::PathState p = s_System->PathStateOf(*this);
+    if (p.targetState == DT_CROWDAGENT_TARGET_FAILED) return NavMeshPathStatus::PathInvalid;
+    if (p.targetState == DT_CROWDAGENT_TARGET_VALID || hasPath())
+        return p.partial() ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return NavMeshPathStatus::PathComplete;
 }
 
@@ -508,6 +532,7 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
 }
 
 bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
+    a.m_PathKnown = false;
     EnsureBuilt();
     ++m->pathVersion;
     if (a.m_CrowdIndex >= 0) return true;
@@ -546,6 +571,7 @@ bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
 }
 
 void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+    a.m_PathKnown = false;
     ++m->pathVersion;
     if (a.m_CrowdIndex >= 0 && m->crowd) m->crowd->removeAgent(a.m_CrowdIndex);
     a.m_CrowdIndex = -1;
@@ -554,6 +580,7 @@ void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
 }
 
 bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, bool replan) {
+    a.m_PathKnown = false;
     ++m->pathVersion;
     if (a.m_CrowdIndex < 0 || !m->crowd) return false;
     const dtQueryFilter* filter = m->crowd->getFilter(a.m_FilterType);
@@ -1079,6 +1106,7 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
         }
         a.m_LastReplanTime = ag->targetReplanTime;
         a.m_LastTargetState = ag->targetState;
+        bool partial = false;
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             // Only the cached corners are looked at: the end is near only when it is among them,
             // and the corners' length is a lower bound of the whole path's. So the whole path is
@@ -1090,7 +1118,8 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
                                               a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
             a.m_HadPath = true;
             a.m_PathEnd = ToVec(ag->corridor.getTarget());
-            if (!CorridorIsPartial(*ag)) {
+            partial = CorridorIsPartial(*ag);
+            if (!partial) {
                 const float threshold = ArrivalDistance(a);
                 bool arrived = false;
                 if (endInCorners)
@@ -1105,7 +1134,15 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
                     a.m_Arrived = true;
                 }
             }
+        } else if (IsPending(ag->targetState) && (ag->targetReplan || a.m_Replanning)) {
+            partial = CorridorIsPartial(*ag);
         }
+        // Only the getters read it, and only while the agent has a destination it has not
+        // reached (the partial flag only where a path is walked).
+        a.m_KnownTargetState = ag->targetState;
+        a.m_KnownReplan = ag->targetReplan;
+        a.m_KnownPartial = partial;
+        a.m_PathKnown = true;
     }
     if (!a.updatePosition) return;
     Transform& t = a.transform();
