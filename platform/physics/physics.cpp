@@ -16,6 +16,7 @@
 
 #include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
+#include "platform/physics/broadphase.h"
 
 namespace engine {
 
@@ -153,7 +154,6 @@ struct Record {
     Rigidbody* rigidbody = nullptr;  // set when this collider drives that body
     const Entity* entity = nullptr;
     const Entity* bodyEntity = nullptr;  // entity of the rigid body it moves with
-    uint32_t epoch = 1;                  // moves on when the collider leaves (disabled, freed)
     int live = -1;                       // index in the live list
     bool enabled = false;
     bool simulating = false;  // driven body active
@@ -162,17 +162,6 @@ struct Record {
     bool warnedLayer = false;
     int layer = 0;
     uint64_t worldVersion = 0;
-    uint32_t stamp = 0;  // moves on whenever geom changes
-    // What a trigger test may take for granted between two tests: `form` moves on whenever
-    // geom changes in any other way than a move of a sphere, `travel` adds up how far
-    // geom.position has moved (so the distance of this shape to any point has changed by at
-    // most the travel since).
-    uint32_t form = 0;
-    double travel = 0;
-    // Moves on whenever anything that decides which pairs it may be in changes: enabled,
-    // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
-    // matrix.
-    uint32_t rules = 0;
     WorldShape geom;
     // Authored values as last read.
     glm::vec3 center{0.0f};
@@ -182,6 +171,23 @@ struct Record {
     bool useGravity = false, kinematic = false, freezeRotation = false;
     CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
     std::vector<uint32_t> ignored;
+};
+
+// What trigger detection reads of every pair's two sides each step, kept apart from the records
+// (a few cache lines for a thousand colliders, against a line or two of each record).
+struct Mark {
+    uint32_t epoch = 1;  // moves on when the collider leaves (disabled, freed)
+    // Moves on whenever anything that decides which pairs it may be in changes: enabled,
+    // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
+    // matrix.
+    uint32_t rules = 0;
+    uint32_t stamp = 0;  // moves on whenever geom changes
+    // What a trigger test may take for granted between two tests: `form` moves on whenever
+    // geom changes in any other way than a move of a sphere, `travel` adds up how far
+    // geom.position has moved (so the distance of this shape to any point has changed by at
+    // most the travel since).
+    uint32_t form = 0;
+    double travel = 0;
 };
 
 struct PendingTrigger {
@@ -362,20 +368,11 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    // Calls `callback` for every broadphase proxy whose box meets [lo, hi], as the broadphase's
-    // own aabbTest does, on the kept stack.
-    void AabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
-        struct Leaves final : btDbvt::ICollide {
-            btBroadphaseAabbCallback* callback = nullptr;
-            void Process(const btDbvtNode* leaf) override {
-                callback->process(static_cast<btDbvtProxy*>(leaf->data));
-            }
-        };
-        Leaves leaves;
-        leaves.callback = &callback;
-        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-        for (btDbvt& set : broadphase->m_sets)
-            set.collideTVNoStackAlloc(set.m_root, bounds, queryStack, leaves);
+    // Calls `callback` for every broadphase proxy whose leaf meets [lo, hi] among the layers
+    // in `layers`.
+    void AabbTest(const btVector3& lo, const btVector3& hi, uint32_t layers,
+                  btBroadphaseAabbCallback& callback) {
+        broadphase->Query(lo, hi, layers, callback);
     }
 
     explicit Impl(PhysicsWorld* o) : owner(o) {
@@ -390,15 +387,16 @@ struct PhysicsWorld::Impl {
         config = std::make_unique<btDefaultCollisionConfiguration>(construction);
         dispatcher = std::make_unique<Dispatcher>(config.get());
         dispatcher->impl = this;
-        broadphase = std::make_unique<btDbvtBroadphase>();
+        broadphase = std::make_unique<LayeredBroadphase>();
         // A moving proxy's box is stretched ahead by its whole size, so a walker re-sorts in the
-        // broadphase only every so many steps instead of every step (each re-sort walks both
-        // trees past every neighbour, mostly other walkers that the layers then reject). Only
-        // candidate pairs grow: contacts and triggers are still decided on the shapes, and no
-        // report order follows the broadphase. Measured at 1000 walkers: the stretch of half
-        // the size took 6 % more instructions in the physics step; twice the size gained
-        // nothing over this (more candidates to visit).
-        broadphase->m_prediction = 2.0f;
+        // broadphase only every so many steps instead of every step (each re-sort walks the
+        // trees of the layers it meets: ranges, shots, tower bodies). Only candidate pairs
+        // grow: contacts and triggers are still decided on the shapes, and no report order
+        // follows the broadphase. Measured at 1000 walkers with Bullet's own broadphase (whose
+        // re-sorts also walked past every neighbouring walker): the stretch of half the size
+        // took 6 % more instructions in the physics step; twice the size gained nothing over
+        // this (more candidates to visit).
+        broadphase->prediction = 2.0f;
         solver = std::make_unique<Solver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                           solver.get(), config.get());
@@ -409,6 +407,7 @@ struct PhysicsWorld::Impl {
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         for (uint32_t& m : layerMatrix) m = 0xffffffffu;
         records.reserve(256);
+        marks.reserve(256);
         fresh.reserve(1024);
         live.reserve(256);
         triggerPairs.reserve(1024);
@@ -420,7 +419,6 @@ struct PhysicsWorld::Impl {
         for (auto* list : {&exits, &enters, &deliverExits, &deliverEnters}) list->reserve(1024);
         contacts.reserve(256);
         deliverContacts.reserve(256);
-        queryStack.reserve(1024);
         overlapFound.reserve(1024);
         // The islands' union-find keeps its room once grown (a reset to fewer keeps it).
         world->getSimulationIslandManager()->getUnionFind().reset(1024);
@@ -468,8 +466,9 @@ struct PhysicsWorld::Impl {
     // ---- lookups
 
     bool Valid(uint32_t idx) const { return idx < records.size() && records[idx].collider; }
+    Mark& MarkOf(const Record& r) { return marks[static_cast<size_t>(&r - records.data())]; }
     bool Deliverable(uint32_t idx, uint32_t epoch) const {
-        return Valid(idx) && records[idx].enabled && records[idx].epoch == epoch;
+        return Valid(idx) && records[idx].enabled && marks[idx].epoch == epoch;
     }
     static bool Ignores(const Record& r, uint32_t other) {
         return std::find(r.ignored.begin(), r.ignored.end(), other) != r.ignored.end();
@@ -568,7 +567,7 @@ struct PhysicsWorld::Impl {
         }
         if (c.isTrigger != r.trigger) {
             r.trigger = c.isTrigger;
-            ++r.rules;
+            ++MarkOf(r).rules;
             int flags = r.body->getCollisionFlags();
             flags = r.trigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
                               : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -594,16 +593,17 @@ struct PhysicsWorld::Impl {
         }
         if (layer == r.layer) return false;
         r.layer = layer;
-        ++r.rules;
+        ++MarkOf(r).rules;
         return true;
     }
 
     // Keeps form and travel (see Record) for a shape that changes from r.geom to g.
-    static void Moved(Record& r, const WorldShape& g) {
+    void Moved(Record& r, const WorldShape& g) {
+        Mark& m = MarkOf(r);
         if (!SameDimensions(g, r.geom) ||
             (g.kind != ColliderShape::Sphere && g.rotation != r.geom.rotation))
-            ++r.form;
-        r.travel += glm::length(g.position - r.geom.position);
+            ++m.form;
+        m.travel += glm::length(g.position - r.geom.position);
     }
 
     // Tells the broadphase where the object's box is now. A resting sphere (every walker, moved
@@ -634,7 +634,7 @@ struct PhysicsWorld::Impl {
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
         Moved(r, g);
         r.geom = g;
-        ++r.stamp;
+        ++MarkOf(r).stamp;
         r.worldVersion = r.collider->transform().worldVersion();
         const btTransform pose = PoseOf(g);
         r.body->setWorldTransform(pose);
@@ -749,16 +749,14 @@ struct PhysicsWorld::Impl {
 
     // The layer as Bullet sees it: its bit as the group, the layers it meets as the mask.
     void ApplyFilter(Record& r) {
-        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle()) {
-            proxy->m_collisionFilterGroup = static_cast<int>(1u << r.layer);
-            proxy->m_collisionFilterMask = static_cast<int>(layerMatrix[r.layer]);
-        }
+        if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
+            broadphase->SetFilter(proxy, FilterGroup(r), FilterMask(r));
     }
     int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
     int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
 
     static const btDbvtVolume& LeafOf(const btBroadphaseProxy* proxy) {
-        return static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        return LayeredBroadphase::LeafOf(proxy);
     }
 
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
@@ -778,7 +776,7 @@ struct PhysicsWorld::Impl {
         // pair whose leaves meet must come back, or it would wait for either to be re-sorted
         // (a shot's first contact a step late, a walker's enter late).
         const btDbvtVolume& leaf = LeafOf(proxy);
-        AabbTest(leaf.Mins(), leaf.Maxs(), collect);
+        AabbTest(leaf.Mins(), leaf.Maxs(), layerMatrix[r.layer], collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
             // The cache's filter applies the groups and masks and keeps the trigger candidates.
@@ -797,8 +795,7 @@ struct PhysicsWorld::Impl {
     }
 
     bool Stale(const TriggerPair& p) const {
-        return records[KeyLow(p.key)].epoch != p.epochA ||
-               records[KeyHigh(p.key)].epoch != p.epochB;
+        return marks[KeyLow(p.key)].epoch != p.epochA || marks[KeyHigh(p.key)].epoch != p.epochB;
     }
 
     void CandidateAdded(int a, int b) {
@@ -806,8 +803,8 @@ struct PhysicsWorld::Impl {
         const uint64_t key = PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
         TriggerPair fresh;
         fresh.key = key;
-        fresh.epochA = records[KeyLow(key)].epoch;
-        fresh.epochB = records[KeyHigh(key)].epoch;
+        fresh.epochA = marks[KeyLow(key)].epoch;
+        fresh.epochB = marks[KeyHigh(key)].epoch;
         if (uint32_t* at = triggerIndex.Find(key)) {
             // A stale pair of a side that left and came back (or of a reused slot) starts
             // afresh: its leaving was silent.
@@ -822,8 +819,8 @@ struct PhysicsWorld::Impl {
     // Whether the broadphase boxes of two colliders still meet (a trigger candidate lives as
     // long as they do).
     bool BoxesMeet(const Record& a, const Record& b) const {
-        const auto* pa = static_cast<const btDbvtProxy*>(a.body->getBroadphaseHandle());
-        const auto* pb = static_cast<const btDbvtProxy*>(b.body->getBroadphaseHandle());
+        const auto* pa = static_cast<const LayerProxy*>(a.body->getBroadphaseHandle());
+        const auto* pb = static_cast<const LayerProxy*>(b.body->getBroadphaseHandle());
         return pa && pb && pa->leaf && pb->leaf && Intersect(pa->leaf->volume, pb->leaf->volume);
     }
 
@@ -856,11 +853,13 @@ struct PhysicsWorld::Impl {
         } else {
             idx = static_cast<uint32_t>(records.size());
             records.emplace_back();
+            marks.emplace_back();
         }
         Record& r = records[idx];
-        const uint32_t epoch = r.epoch + 1;
+        const uint32_t epoch = marks[idx].epoch + 1;
         r = Record();
-        r.epoch = epoch;
+        marks[idx] = Mark();
+        marks[idx].epoch = epoch;
         r.ignored.reserve(4);
         r.collider = &c;
         r.entity = &c.entity();
@@ -904,7 +903,7 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (r.enabled) return;
         r.enabled = true;
-        ++r.rules;
+        ++marks[idx].rules;
         bool pairs = false;
         ReadAuthored(r, pairs);
         ReadLayer(r);
@@ -937,8 +936,8 @@ struct PhysicsWorld::Impl {
         Record& r = records[idx];
         if (!r.enabled) return;
         r.enabled = false;
-        ++r.rules;
-        ++r.epoch;
+        ++marks[idx].rules;
+        ++marks[idx].epoch;
         PurgePairsOf(idx);
         if (btBroadphaseProxy* proxy = r.body->getBroadphaseHandle())
             broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(
@@ -978,7 +977,7 @@ struct PhysicsWorld::Impl {
         r.collider->m_World = nullptr;
         r.collider = nullptr;
         r.entity = r.bodyEntity = nullptr;
-        ++r.epoch;
+        ++marks[idx].epoch;
         freeSlots.push_back(idx);
     }
 
@@ -1116,7 +1115,7 @@ struct PhysicsWorld::Impl {
             }
             Moved(r, g);
             r.geom = g;
-            ++r.stamp;
+            ++MarkOf(r).stamp;
             moved = true;
         }
         return moved;
@@ -1205,13 +1204,13 @@ struct PhysicsWorld::Impl {
         for (size_t i = triggerPairs.size(); i-- > 0;) {
             TriggerPair& p = triggerPairs[i];
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
-            if (Stale(p)) {
+            const Mark& ma = marks[a];
+            const Mark& mb = marks[b];
+            if (ma.epoch != p.epochA || mb.epoch != p.epochB) {  // a side left: silently
                 DropTriggerPair(i);
                 continue;
             }
-            const Record& ra = records[a];
-            const Record& rb = records[b];
-            const uint32_t rules = ra.rules + rb.rules;
+            const uint32_t rules = ma.rules + mb.rules;
             if (!p.tested || p.rules != rules) {
                 if (!WantsTriggerPair(static_cast<int>(a), static_cast<int>(b))) {
                     if (p.inside) exits.push_back(Pending(p.key));
@@ -1220,17 +1219,19 @@ struct PhysicsWorld::Impl {
                 }
                 p.rules = rules;
             }
-            if (p.tested && p.stampA == ra.stamp && p.stampB == rb.stamp) continue;
-            const double travel = ra.travel + rb.travel;
-            if (p.tested && p.formA == ra.form && p.formB == rb.form &&
+            if (p.tested && p.stampA == ma.stamp && p.stampB == mb.stamp) continue;
+            const double travel = ma.travel + mb.travel;
+            if (p.tested && p.formA == ma.form && p.formB == mb.form &&
                 travel - p.travel < static_cast<double>(p.slack))
                 continue;
             p.tested = true;
-            p.stampA = ra.stamp;
-            p.stampB = rb.stamp;
-            p.formA = ra.form;
-            p.formB = rb.form;
+            p.stampA = ma.stamp;
+            p.stampB = mb.stamp;
+            p.formA = ma.form;
+            p.formB = mb.form;
             p.travel = travel;
+            const Record& ra = records[a];
+            const Record& rb = records[b];
             const bool inside = ShapesOverlap(ra, rb, p.slack);
             // Overlapping shapes have meeting boxes. A pair found apart whose boxes no longer
             // meet is dropped (the broadphase finds it again when they do); one that waits
@@ -1255,7 +1256,7 @@ struct PhysicsWorld::Impl {
 
     PendingTrigger Pending(uint64_t key) const {
         const uint32_t a = KeyLow(key), b = KeyHigh(key);
-        return PendingTrigger{a, b, records[a].epoch, records[b].epoch};
+        return PendingTrigger{a, b, marks[a].epoch, marks[b].epoch};
     }
 
     void DetectContacts() {
@@ -1279,8 +1280,8 @@ struct PhysicsWorld::Impl {
             PendingContact c;
             c.a = KeyLow(key);
             c.b = KeyHigh(key);
-            c.epochA = records[c.a].epoch;
-            c.epochB = records[c.b].epoch;
+            c.epochA = marks[c.a].epoch;
+            c.epochB = marks[c.b].epoch;
             c.closest = closest;
             // Bullet's normal points from body 1 towards body 0.
             const float towardsA = (static_cast<uint32_t>(i0) == c.a) ? 1.0f : -1.0f;
@@ -1409,14 +1410,12 @@ struct PhysicsWorld::Impl {
     PairFilter pairFilter;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<LayeredBroadphase> broadphase;
     std::unique_ptr<Solver> solver;
-    // The box queries' traversal stack, kept: Bullet's own query grows a fresh one on the heap
-    // whenever the tree is deeper than its small stack buffer (a thousand walkers).
-    btNodeStack queryStack;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::vector<Record> records;
+    std::vector<Mark> marks;  // one for each record
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> live;  // enabled or simulating records
     std::vector<uint32_t> candidates;
@@ -1681,7 +1680,9 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
     impl.SyncFresh();
+    impl.broadphase->SetQueryGroups(static_cast<uint32_t>(layerMask));
     impl.world->rayTest(from, to, cb);
+    impl.broadphase->SetQueryGroups(LayeredBroadphase::kAllGroups);
     if (!cb.hasHit()) return false;
     hit.point = ToGlm(cb.m_hitPointWorld);
     hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
@@ -1714,7 +1715,9 @@ bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3&
     cb.mask = layerMask;
     cb.triggers = impl.HitsTriggers(triggers);
     impl.SyncFresh();
+    impl.broadphase->SetQueryGroups(static_cast<uint32_t>(layerMask));
     impl.world->convexSweepTest(&sphere, from, to, cb);
+    impl.broadphase->SetQueryGroups(LayeredBroadphase::kAllGroups);
     if (!cb.hasHit()) return false;
     hit.point = ToGlm(cb.m_hitPointWorld);
     hit.normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
@@ -1737,7 +1740,8 @@ int Physics::OverlapSphereNonAlloc(const glm::vec3& position, float radius,
     impl.overlapFound.clear();
     cb.found = &impl.overlapFound;
     impl.SyncFresh();
-    impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)), cb);
+    impl.AabbTest(ToBt(position - glm::vec3(radius)), ToBt(position + glm::vec3(radius)),
+                  static_cast<uint32_t>(layerMask), cb);
     // The tree's order follows its history (and the broadphase's slack): the records' order
     // does not, also for which colliders fill a buffer too small for all.
     std::sort(impl.overlapFound.begin(), impl.overlapFound.end());
@@ -1760,8 +1764,8 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     if (ia < 0 || ib < 0) return;
     Record& ra = impl.records[ia];
     Record& rb = impl.records[ib];
-    ++ra.rules;
-    ++rb.rules;
+    ++impl.marks[ia].rules;
+    ++impl.marks[ib].rules;
     btOverlappingPairCache* cache = impl.broadphase->getOverlappingPairCache();
     btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
     btBroadphaseProxy* pb = rb.body->getBroadphaseHandle();
@@ -1809,7 +1813,7 @@ void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         const uint32_t idx = impl.live[i];
         const int layer = impl.records[idx].layer;
         if (layer == layerA || layer == layerB) {
-            ++impl.records[idx].rules;
+            ++impl.marks[idx].rules;
             impl.RefreshPairs(idx);
         }
     }
