@@ -137,6 +137,18 @@ bool CorridorIsPartial(const dtCrowdAgent& ag) {
            (ag.corridor.getPathCount() > 0 && ag.corridor.getLastPoly() != ag.targetRef);
 }
 
+// std::remainder(x, 2π) to the bit, without the library call for the angles the write-back
+// turns by (within two turns of zero): the remainder is exact, and so is x ∓ 2π when that is
+// the answer (checked against the library for every float within ±20).
+float WrapAngle(float x) {
+    constexpr float kPi = glm::pi<float>();
+    constexpr float kTwoPi = 2.0f * kPi;
+    const float m = std::abs(x);
+    if (m <= kPi) return x;
+    if (m < kTwoPi) return x > 0 ? x - kTwoPi : x + kTwoPi;
+    return std::remainder(x, kTwoPi);
+}
+
 glm::vec3 ToVec(const float* v) {
     return {v[0], v[1], v[2]};
 }
@@ -951,11 +963,13 @@ float NavigationSystem::ArrivalDistance(const NavMeshAgent& a) const {
     return std::max(a.stoppingDistance * 0.95f, kArriveEpsilon);
 }
 
-float NavigationSystem::CornerDistance(const NavMeshAgent& a) const {
+float NavigationSystem::CornerDistance(const NavMeshAgent& a, float bound) const {
     const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
     if (ag->ncorners == 0) return Distance(ag->npos, ag->corridor.getTarget());
     float sum = Distance(ag->npos, &ag->cornerVerts[0]);
-    for (int i = 1; i < ag->ncorners; ++i)
+    // A partial sum never exceeds the whole one: past the bound, the rest changes no comparison
+    // with a figure up to the bound.
+    for (int i = 1; i < ag->ncorners && sum <= bound; ++i)
         sum += Distance(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
     return sum;
 }
@@ -1113,14 +1127,16 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
             // measured only when even the corners come within the arrival distance, which a path
             // of more corners than the crowd keeps almost never does.
             const bool endInCorners = EndInCorners(a);
-            const float cornerDistance = CornerDistance(a);
-            a.m_NearEnd = endInCorners && cornerDistance <=
-                                              a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
+            const float nearEnd = a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
+            const float threshold = ArrivalDistance(a);
+            // Only compared with these two, so summed only as far as the larger needs.
+            const float cornerDistance =
+                CornerDistance(a, endInCorners ? std::max(nearEnd, threshold) : threshold);
+            a.m_NearEnd = endInCorners && cornerDistance <= nearEnd;
             a.m_HadPath = true;
             a.m_PathEnd = ToVec(ag->corridor.getTarget());
             partial = CorridorIsPartial(*ag);
             if (!partial) {
-                const float threshold = ArrivalDistance(a);
                 bool arrived = false;
                 if (endInCorners)
                     arrived = cornerDistance <= threshold;
@@ -1155,14 +1171,14 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
             if (a.m_YawKnown) {
                 // The agent last left its entity turned about the vertical only, and nothing
                 // turned it since (that would have placed it anew): turning is a matter of yaw.
-                float turn = std::remainder(want - a.m_Yaw, 2.0f * glm::pi<float>());
+                float turn = WrapAngle(want - a.m_Yaw);
                 if (std::abs(turn) < 1e-5f) {
                     t.SetPosition(pos);
                     a.m_TransformVersion = t.worldVersion();
                     return;
                 }
                 turn = std::clamp(turn, -step, step);
-                a.m_Yaw = std::remainder(a.m_Yaw + turn, 2.0f * glm::pi<float>());
+                a.m_Yaw = WrapAngle(a.m_Yaw + turn);
                 t.SetPositionAndRotation(pos, glm::angleAxis(a.m_Yaw, glm::vec3(0, 1, 0)));
             } else {
                 const glm::quat wantQ = glm::angleAxis(want, glm::vec3(0, 1, 0));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -306,7 +307,9 @@ private:
     float RemainingDistance(const NavMeshAgent& agent) const;
     float FullRemainingDistance(const NavMeshAgent& agent) const;
     float MeasureFullPath(const NavMeshAgent& agent) const;
-    float CornerDistance(const NavMeshAgent& agent) const;
+    // The length along the crowd's cached corners; past bound, only some figure above it.
+    float CornerDistance(const NavMeshAgent& agent,
+                         float bound = std::numeric_limits<float>::infinity()) const;
     bool EndInCorners(const NavMeshAgent& agent) const;
     float ArrivalDistance(const NavMeshAgent& agent) const;
     bool OnCollisionCourse(const NavMeshAgent& agent) const;
