@@ -242,32 +242,33 @@ void Engine::QueueStart(Component& c) {
 }
 
 void Engine::RegisterHooks(Component& c) {
-    if ((c.m_Hooks & kHookTick) && c.m_TickIndex < 0) {
+    const uint8_t live = static_cast<uint8_t>(c.m_Hooks & ~(c.m_Hooks >> kHookPausedShift));
+    if ((live & kHookTick) && c.m_TickIndex < 0) {
         c.m_TickIndex = static_cast<int>(m_Ticks.size());
         m_Ticks.push_back(&c);
     }
-    if ((c.m_Hooks & kHookLateTick) && c.m_LateIndex < 0) {
+    if ((live & kHookLateTick) && c.m_LateIndex < 0) {
         c.m_LateIndex = static_cast<int>(m_LateTicks.size());
         m_LateTicks.push_back(&c);
     }
-    if ((c.m_Hooks & kHookPhysicsStep) && c.m_PhysicsIndex < 0) {
+    if ((live & kHookPhysicsStep) && c.m_PhysicsIndex < 0) {
         c.m_PhysicsIndex = static_cast<int>(m_PhysicsSteps.size());
         m_PhysicsSteps.push_back(&c);
     }
 }
 
-void Engine::UnregisterHooks(Component& c) {
-    if (c.m_TickIndex >= 0) {
+void Engine::UnregisterHooks(Component& c, uint8_t mask) {
+    if ((mask & kHookTick) && c.m_TickIndex >= 0) {
         m_Ticks[c.m_TickIndex] = nullptr;
         c.m_TickIndex = -1;
         ++m_TickHoles;
     }
-    if (c.m_LateIndex >= 0) {
+    if ((mask & kHookLateTick) && c.m_LateIndex >= 0) {
         m_LateTicks[c.m_LateIndex] = nullptr;
         c.m_LateIndex = -1;
         ++m_LateHoles;
     }
-    if (c.m_PhysicsIndex >= 0) {
+    if ((mask & kHookPhysicsStep) && c.m_PhysicsIndex >= 0) {
         m_PhysicsSteps[c.m_PhysicsIndex] = nullptr;
         c.m_PhysicsIndex = -1;
         ++m_PhysicsHoles;
@@ -345,8 +346,10 @@ Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        raw->m_Transform->m_ParentTransform = p.m_Transform;
         if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
+        p.LinkChildTransforms();
         parent->MarkDirty();
     } else {
         Scene& scene = BuildTarget();
@@ -376,8 +379,10 @@ Entity* Engine::InstantiateAt(const Template& t, Transform* parent, const glm::v
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        raw->m_Transform->m_ParentTransform = p.m_Transform;
         if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
+        p.LinkChildTransforms();
     } else {
         Scene& scene = BuildTarget();
         raw->m_Scene = &scene;
@@ -463,6 +468,7 @@ void Engine::DestroyNow(Object* object) {
         std::unique_ptr<Entity> owned;
         if (e->m_Parent) {
             owned = TakeOwned(e->m_Parent->m_Children, e);
+            e->m_Parent->LinkChildTransforms();
         } else if (e->m_Scene) {
             owned = TakeOwned(e->m_Scene->m_Roots, e);
         }

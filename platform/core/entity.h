@@ -26,6 +26,8 @@ enum HookBits : uint8_t {
     kHookLateTick = 2,
     kHookPhysicsStep = 4,
 };
+// A hook bit shifted by this marks the hook as paused for one component (SetHooksPaused).
+constexpr int kHookPausedShift = 4;
 
 // A piece of behaviour or data attached to an entity. Hooks, in the order the engine calls them:
 // OnCreate (once, when the entity is first active), OnActivate (entity active and component
@@ -54,6 +56,11 @@ public:
     // The exact class this component was added as (one address per class), for systems that
     // remember per class what a run-time type check told them; null if it was not recorded.
     const void* exactType() const { return m_ExactType; }
+    // Takes hooks (kHookTick, kHookLateTick, kHookPhysicsStep) of this one component out of the
+    // frame loop, or puts them back; for a component whose hook has nothing to do for a while.
+    // With a thousand walkers every hook the loop visits costs the frame a cache miss, however
+    // little the hook does. A paused hook is not called at all; the pause outlives deactivation.
+    void SetHooksPaused(uint8_t hooks, bool paused);
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}
@@ -178,6 +185,15 @@ private:
     mutable glm::vec3 m_WorldPosition{0.0f};
     mutable bool m_Dirty = true, m_InverseDirty = true, m_PoseDirty = true, m_PositionDirty = true;
     uint64_t m_WorldVersion = 1;
+    // The parent's transform and the first few children's, mirrored from the entity tree
+    // (Entity::LinkChildTransforms keeps them): every walker moves every frame, and reaching
+    // its parent and its aim point through the entities cost a cache miss for each entity and
+    // list on the way. m_ChildCount counts every child; past kInlineChildren a move walks the
+    // entity's list.
+    static constexpr int kInlineChildren = 3;
+    Transform* m_ParentTransform = nullptr;
+    Transform* m_ChildTransforms[kInlineChildren] = {};
+    int m_ChildCount = 0;
 };
 
 class Entity final : public Object {
@@ -267,6 +283,8 @@ public:
     void DontDestroyOnLoad();
 
     Entity* CreateChild(const std::string& name);
+    // After m_Children or m_Parent changed: the transforms' mirror of the tree.
+    void LinkChildTransforms();
 
 private:
     friend class Engine;
