@@ -188,6 +188,7 @@ struct Mark {
     // most the travel since).
     uint32_t form = 0;
     double travel = 0;
+    bool dynamic = false;  // the record's, for the write-back's pass over the live colliders
 };
 
 struct PendingTrigger {
@@ -409,6 +410,7 @@ struct PhysicsWorld::Impl {
         records.reserve(256);
         marks.reserve(256);
         fresh.reserve(1024);
+        moved.reserve(256);
         live.reserve(256);
         triggerPairs.reserve(1024);
         triggerIndex.Reserve(1024);
@@ -707,6 +709,7 @@ struct PhysicsWorld::Impl {
             }
         }
         r.dynamic = r.simulating && !r.kinematic;
+        MarkOf(r).dynamic = r.dynamic;
         if (force && r.simulating) {
             if (r.kinematic) {
                 body.forceActivationState(DISABLE_DEACTIVATION);
@@ -966,6 +969,7 @@ struct PhysicsWorld::Impl {
             r.rigidbody = nullptr;
         }
         r.simulating = r.dynamic = false;
+        marks[idx].dynamic = false;
         RemoveLive(idx);
         for (uint32_t other : r.ignored)
             if (Valid(other)) std::erase(records[other].ignored, idx);
@@ -1005,6 +1009,7 @@ struct PhysicsWorld::Impl {
         if (!r.simulating) return;
         r.simulating = false;
         r.dynamic = false;
+        marks[idx].dynamic = false;
         r.body->setLinearVelocity(btVector3(0, 0, 0));
         r.body->setAngularVelocity(btVector3(0, 0, 0));
         r.body->clearForces();
@@ -1079,25 +1084,44 @@ struct PhysicsWorld::Impl {
     // ---- the step
 
     void Sync() {
-        for (size_t i = 0; i < live.size(); ++i) {
-            const uint32_t idx = live[i];
-            Record& r = records[idx];
-            bool pairs = false;
-            const bool authored = ReadAuthored(r, pairs);
-            if (ReadLayer(r)) pairs = true;
-            if (r.rigidbody && r.simulating && ApplyBodySettings(r, false)) pairs = true;
-            if (authored || r.collider->transform().worldVersion() != r.worldVersion)
-                PlaceFromTransform(r);
-            if (pairs) RefreshPairs(idx);
-        }
+        for (size_t i = 0; i < live.size(); ++i) SyncRecord(live[i]);
+    }
+    void SyncRecord(uint32_t idx) {
+        Record& r = records[idx];
+        bool pairs = false;
+        const bool authored = ReadAuthored(r, pairs);
+        if (ReadLayer(r)) pairs = true;
+        if (r.rigidbody && r.simulating && ApplyBodySettings(r, false)) pairs = true;
+        if (authored || r.collider->transform().worldVersion() != r.worldVersion)
+            PlaceFromTransform(r);
+        if (pairs) RefreshPairs(idx);
     }
 
-    // Dynamic bodies move their transforms; answers whether any moved.
-    bool WriteBack() {
-        bool moved = false;
+    // After the bodies wrote their poses back, only colliders carried by a moved body (further
+    // colliders of its entity, colliders of its children) can have moved: nothing else ran
+    // since the step's first sync. They are found under the moved bodies instead of by a second
+    // pass over every live collider.
+    void SyncCarried(const Entity& e) {
+        static const void* const kColliders[] = {&ComponentTag<SphereCollider>::id,
+                                                 &ComponentTag<BoxCollider>::id,
+                                                 &ComponentTag<CapsuleCollider>::id};
+        for (const auto& c : e.components()) {
+            const void* type = c->exactType();
+            if (type != kColliders[0] && type != kColliders[1] && type != kColliders[2]) continue;
+            const int idx = static_cast<const Collider&>(*c).m_Record;
+            if (idx >= 0 && records[idx].live >= 0) SyncRecord(static_cast<uint32_t>(idx));
+        }
+        for (const auto& child : e.children()) SyncCarried(*child);
+    }
+
+    // Dynamic bodies move their transforms; the entities of those that moved go to `moved`.
+    void WriteBack() {
+        moved.clear();
         for (size_t i = 0; i < live.size(); ++i) {
-            Record& r = records[live[i]];
-            if (!r.dynamic || !r.body->isActive()) continue;
+            const uint32_t idx = live[i];
+            if (!marks[idx].dynamic) continue;
+            Record& r = records[idx];
+            if (!r.body->isActive()) continue;
             const btTransform& pose = r.body->getWorldTransform();
             const glm::quat q = ToGlm(pose.getRotation());
             const glm::vec3 p = ToGlm(pose.getOrigin());
@@ -1116,9 +1140,8 @@ struct PhysicsWorld::Impl {
             Moved(r, g);
             r.geom = g;
             ++MarkOf(r).stamp;
-            moved = true;
+            moved.push_back(&r.collider->entity());
         }
-        return moved;
     }
 
     // Rounding in the tests and in the travel is far below this; a pair this close to its
@@ -1392,7 +1415,8 @@ struct PhysicsWorld::Impl {
         fresh.clear();
         Sync();
         world->stepSimulation(dt, 0, dt);
-        if (WriteBack()) Sync();  // colliders carried by a body's children
+        WriteBack();
+        for (const Entity* e : moved) SyncCarried(*e);
         DetectTriggers();
         DetectContacts();
         Deliver();
@@ -1421,6 +1445,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> candidates;
     std::vector<uint32_t> overlapFound;  // a sphere query's hits, before they are ordered
     std::vector<uint32_t> fresh;  // enabled since the last step
+    std::vector<const Entity*> moved;  // bodies the last write-back moved
     std::vector<TriggerPair> triggerPairs;
     PairIndex triggerIndex;
     std::vector<uint64_t> contactPairs, contactScratch;
