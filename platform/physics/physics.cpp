@@ -181,14 +181,13 @@ struct Mark {
     // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
     // matrix.
     uint32_t rules = 0;
-    uint32_t stamp = 0;  // moves on whenever geom changes
     // What a trigger test may take for granted between two tests: `form` moves on whenever
     // geom changes in any other way than a move of a sphere, `travel` adds up how far
     // geom.position has moved (so the distance of this shape to any point has changed by at
-    // most the travel since).
+    // most the travel since). With both unchanged the shape is where it was.
     uint32_t form = 0;
-    double travel = 0;
     bool dynamic = false;  // the record's, for the write-back's pass over the live colliders
+    double travel = 0;
 };
 
 struct PendingTrigger {
@@ -202,10 +201,10 @@ struct TriggerPair {
     uint64_t key;
     uint32_t epochA = 0, epochB = 0;  // the sides' epochs when the pair was found: a side that
                                       // left since makes the pair stale, to be dropped silently
-    uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
-    uint32_t formA = 0, formB = 0;    // their forms at the last test
-    uint32_t rules = 0;               // the sides' rules added up, when last found wanted
     double travel = 0;                // the sides' travel added up, at the last test
+    uint32_t rules = 0;               // the sides' rules added up, when last found wanted
+    uint32_t forms = 0;               // the sides' forms added up, at the last test (both only
+                                      // grow, so the sum moves whenever either does)
     float slack = 0;                  // how far the sides may move without changing the answer
     bool inside = false;              // the shapes overlap, as of the last test
     bool tested = false;
@@ -636,7 +635,6 @@ struct PhysicsWorld::Impl {
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
         Moved(r, g);
         r.geom = g;
-        ++MarkOf(r).stamp;
         r.worldVersion = r.collider->transform().worldVersion();
         const btTransform pose = PoseOf(g);
         r.body->setWorldTransform(pose);
@@ -1139,7 +1137,6 @@ struct PhysicsWorld::Impl {
             }
             Moved(r, g);
             r.geom = g;
-            ++MarkOf(r).stamp;
             moved.push_back(&r.collider->entity());
         }
     }
@@ -1242,16 +1239,14 @@ struct PhysicsWorld::Impl {
                 }
                 p.rules = rules;
             }
-            if (p.tested && p.stampA == ma.stamp && p.stampB == mb.stamp) continue;
             const double travel = ma.travel + mb.travel;
-            if (p.tested && p.formA == ma.form && p.formB == mb.form &&
-                travel - p.travel < static_cast<double>(p.slack))
+            const uint32_t forms = ma.form + mb.form;
+            // Unmoved, or moved less than the room: the answer stands.
+            if (p.tested && p.forms == forms &&
+                (travel == p.travel || travel - p.travel < static_cast<double>(p.slack)))
                 continue;
             p.tested = true;
-            p.stampA = ma.stamp;
-            p.stampB = mb.stamp;
-            p.formA = ma.form;
-            p.formB = mb.form;
+            p.forms = forms;
             p.travel = travel;
             const Record& ra = records[a];
             const Record& rb = records[b];
