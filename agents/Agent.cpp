@@ -29,6 +29,9 @@ bool Agent::isAtDestination() const {
 
 void Agent::OnCreate() {
     Targetable::OnCreate();
+    // Its velocity is the navigation agent's: the targetable's measuring step would work out a
+    // figure nobody reads, once per walker and physics step.
+    SetHooksPaused(engine::kHookPhysicsStep, true);
     LazyLoad();
     // A pooled copy stays still until a wave initialises it.
     if (m_NavigationAgent) m_NavigationAgent->SetEnabled(false);

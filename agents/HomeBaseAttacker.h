@@ -31,6 +31,7 @@ public:
     void AttackHomeBase();
 
 private:
+    void TickOnlyWhileCharging();
     engine::Subscription m_DestinationReachedSub;
     engine::Subscription m_DiedSub;
 };

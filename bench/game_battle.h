@@ -39,15 +39,17 @@ namespace bench {
 using namespace engine;
 using TowerDefense::Agents::Agent;
 
-// Walks its agent back and forth between two points of the road.
+// Where its agent walks to and fro between two points of the road. The battle turns it round
+// (PatrolDriver), not a tick of its own: the game's walkers have no per-walker tick for their
+// route (a node's trigger volume sends them on), and a thousand extra ticks would charge the
+// frame loop a cache miss each that the game does not have.
 struct Patrol final : Component {
     glm::vec3 a{0.0f}, b{0.0f};
     bool towardsB = true;
     int turns = 0;  // ends reached, for the crowd's throughput (bench_heavy --quality on)
-    Ref<Agent> agent;  // its own entity's, kept: the driver should cost the frame next to nothing
-    void OnTick() override {
-        if (!agent) agent = GetComponent<Agent>();
-        if (!agent) return;
+    Ref<Agent> agent;  // its own entity's
+    // Within two metres of the end it walks to: it turns round.
+    void Turn() {
         const glm::vec3 goal = towardsB ? b : a;
         const glm::vec3 d = transform().position() - goal;
         if (glm::dot(d, d) < 4.0f) {
@@ -55,6 +57,22 @@ struct Patrol final : Component {
             ++turns;
             agent->m_Destination = towardsB ? b : a;
             agent->NavigateTo(agent->m_Destination);
+        }
+    }
+};
+
+// Turns the battle's patrols in one pass over a dense list, as the library-only reference does,
+// after the frame ticks and before the crowd moves (where a tick of each patrol ran before). It
+// runs ahead of the navigation stopwatch, so it counts as the game's own code (in the probe's
+// parts too).
+struct PatrolDriver final : System {
+    std::vector<Ref<Patrol>>* patrols = nullptr;
+    void NavigationUpdate(float) override {
+        probe::Scope game(probe::Part::Game);
+        for (const Ref<Patrol>& ref : *patrols) {
+            Patrol* p = ref.get();
+            // A walker killed this frame is back in its pool: it walks nowhere.
+            if (p && p->isActiveAndEnabled() && p->agent) p->Turn();
         }
     }
 };
@@ -140,6 +158,7 @@ public:
             {NodePosition(eng, "East"), NodePosition(eng, "Home")}};
         for (const auto& e : ends) m_Routes.push_back({e[0], e[1]});
         m_Agents.resize(static_cast<size_t>(m_Count));
+        m_Patrols.resize(static_cast<size_t>(m_Count));
         m_Empty.resize(static_cast<size_t>(m_Count));
         for (int i = 0; i < m_Count; ++i) Spawn(i);
         if (o.spreadFiring) SpreadFiring(eng);
@@ -150,6 +169,8 @@ public:
         if (world) eng.RemoveSystem(world);
         if (navigation) eng.RemoveSystem(navigation);
         m_Last.before = &m_First;
+        m_Driver.patrols = &m_Patrols;
+        eng.AddSystem(&m_Driver);
         eng.AddSystem(&m_First);
         if (world) eng.AddSystem(world);
         if (navigation) eng.AddSystem(navigation);
@@ -162,9 +183,11 @@ public:
 
     ~GameBattle() {
         if (probe::g_Probe == m_Probe.get()) probe::g_Probe = nullptr;
+        m_Engine->RemoveSystem(&m_Driver);
         m_Engine->RemoveSystem(&m_First);
         m_Engine->RemoveSystem(&m_Last);
         m_Agents.clear();
+        m_Patrols.clear();
         m_Engine.reset();
         ClosePersistence();
         std::filesystem::remove_all(m_Dir);
@@ -258,12 +281,14 @@ private:
         agent->Initialize(m_Row, 0);
         Patrol* patrol = agent->GetComponent<Patrol>();
         if (!patrol) patrol = agent->entity().AddComponent<Patrol>();
+        patrol->agent = agent;
         patrol->a = route[0];
         patrol->b = route[1];
         patrol->towardsB = fromA;
         agent->m_Destination = fromA ? route[1] : route[0];
         agent->NavigateTo(agent->m_Destination);
         m_Agents[static_cast<size_t>(i)] = agent;
+        m_Patrols[static_cast<size_t>(i)] = patrol;
     }
     // Every empty place first: a replacement may be the very agent an empty place still points
     // at.
@@ -283,9 +308,11 @@ private:
     TowerDefense::Level::LevelWaveData m_Row;
     std::vector<std::array<glm::vec3, 2>> m_Routes;
     std::vector<Ref<Agent>> m_Agents;
+    std::vector<Ref<Patrol>> m_Patrols;  // each agent's, by place
     std::vector<char> m_Empty;
     int m_Spawned = 0;
     Stopwatch m_First, m_Last;
+    PatrolDriver m_Driver;
     std::unique_ptr<probe::Probe> m_Probe;
 };
 

@@ -242,32 +242,33 @@ void Engine::QueueStart(Component& c) {
 }
 
 void Engine::RegisterHooks(Component& c) {
-    if ((c.m_Hooks & kHookTick) && c.m_TickIndex < 0) {
+    const uint8_t live = static_cast<uint8_t>(c.m_Hooks & ~(c.m_Hooks >> kHookPausedShift));
+    if ((live & kHookTick) && c.m_TickIndex < 0) {
         c.m_TickIndex = static_cast<int>(m_Ticks.size());
         m_Ticks.push_back(&c);
     }
-    if ((c.m_Hooks & kHookLateTick) && c.m_LateIndex < 0) {
+    if ((live & kHookLateTick) && c.m_LateIndex < 0) {
         c.m_LateIndex = static_cast<int>(m_LateTicks.size());
         m_LateTicks.push_back(&c);
     }
-    if ((c.m_Hooks & kHookPhysicsStep) && c.m_PhysicsIndex < 0) {
+    if ((live & kHookPhysicsStep) && c.m_PhysicsIndex < 0) {
         c.m_PhysicsIndex = static_cast<int>(m_PhysicsSteps.size());
         m_PhysicsSteps.push_back(&c);
     }
 }
 
-void Engine::UnregisterHooks(Component& c) {
-    if (c.m_TickIndex >= 0) {
+void Engine::UnregisterHooks(Component& c, uint8_t mask) {
+    if ((mask & kHookTick) && c.m_TickIndex >= 0) {
         m_Ticks[c.m_TickIndex] = nullptr;
         c.m_TickIndex = -1;
         ++m_TickHoles;
     }
-    if (c.m_LateIndex >= 0) {
+    if ((mask & kHookLateTick) && c.m_LateIndex >= 0) {
         m_LateTicks[c.m_LateIndex] = nullptr;
         c.m_LateIndex = -1;
         ++m_LateHoles;
     }
-    if (c.m_PhysicsIndex >= 0) {
+    if ((mask & kHookPhysicsStep) && c.m_PhysicsIndex >= 0) {
         m_PhysicsSteps[c.m_PhysicsIndex] = nullptr;
         c.m_PhysicsIndex = -1;
         ++m_PhysicsHoles;

@@ -220,7 +220,8 @@ private:
     void RunDueCalls();
     void RunStarts();
     void RegisterHooks(Component& c);
-    void UnregisterHooks(Component& c);
+    // Only the hooks in mask (all by default).
+    void UnregisterHooks(Component& c, uint8_t mask = 7);
     void QueueStart(Component& c);
     // Closes the holes unregistering left in a hook list, keeping the order. Only once holes
     // are a good part of the list, or it is nearly full: compacting rewrites the index of every

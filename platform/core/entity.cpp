@@ -24,6 +24,18 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
+void Component::SetHooksPaused(uint8_t hooks, bool paused) {
+    const uint8_t bits = static_cast<uint8_t>((hooks & m_Hooks & 7) << kHookPausedShift);
+    const uint8_t now = paused ? static_cast<uint8_t>(m_Hooks | bits)
+                               : static_cast<uint8_t>(m_Hooks & ~bits);
+    if (now == m_Hooks) return;
+    m_Hooks = now;
+    if (!m_Active) return;  // activation registers what is not paused
+    Engine& engine = Engine::instance();
+    engine.UnregisterHooks(*this, bits >> kHookPausedShift);
+    engine.RegisterHooks(*this);
+}
+
 bool Component::RunCreate() {
     if (m_Created || m_Destroyed) return false;
     m_Created = true;

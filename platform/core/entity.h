@@ -26,6 +26,8 @@ enum HookBits : uint8_t {
     kHookLateTick = 2,
     kHookPhysicsStep = 4,
 };
+// A hook bit shifted by this marks the hook as paused for one component (SetHooksPaused).
+constexpr int kHookPausedShift = 4;
 
 // A piece of behaviour or data attached to an entity. Hooks, in the order the engine calls them:
 // OnCreate (once, when the entity is first active), OnActivate (entity active and component
@@ -54,6 +56,11 @@ public:
     // The exact class this component was added as (one address per class), for systems that
     // remember per class what a run-time type check told them; null if it was not recorded.
     const void* exactType() const { return m_ExactType; }
+    // Takes hooks (kHookTick, kHookLateTick, kHookPhysicsStep) of this one component out of the
+    // frame loop, or puts them back; for a component whose hook has nothing to do for a while.
+    // With a thousand walkers every hook the loop visits costs the frame a cache miss, however
+    // little the hook does. A paused hook is not called at all; the pause outlives deactivation.
+    void SetHooksPaused(uint8_t hooks, bool paused);
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}

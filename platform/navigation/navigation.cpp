@@ -137,6 +137,18 @@ bool CorridorIsPartial(const dtCrowdAgent& ag) {
            (ag.corridor.getPathCount() > 0 && ag.corridor.getLastPoly() != ag.targetRef);
 }
 
+// std::remainder(x, 2π) to the bit, without the library call for the angles the write-back
+// turns by (within two turns of zero): the remainder is exact, and so is x ∓ 2π when that is
+// the answer (checked against the library for every float within ±20).
+float WrapAngle(float x) {
+    constexpr float kPi = glm::pi<float>();
+    constexpr float kTwoPi = 2.0f * kPi;
+    const float m = std::abs(x);
+    if (m <= kPi) return x;
+    if (m < kTwoPi) return x > 0 ? x - kTwoPi : x + kTwoPi;
+    return std::remainder(x, kTwoPi);
+}
+
 glm::vec3 ToVec(const float* v) {
     return {v[0], v[1], v[2]};
 }
@@ -254,6 +266,7 @@ bool NavMeshAgent::SetDestination(const glm::vec3& target) {
 }
 
 void NavMeshAgent::ResetPath() {
+    m_PathKnown = false;
     m_HasDestination = false;
     m_Arrived = false;
     m_Replanning = false;
@@ -275,26 +288,49 @@ bool NavMeshAgent::isOnNavMesh() const {
     return s_System && m_CrowdIndex >= 0 && s_System->m->crowd;
 }
 
+// The crowd's word on an agent's path: the snapshot the last write-back took, or the crowd
+// agent itself once the agent asked for something since.
+struct NavigationSystem::PathState {
+    unsigned char targetState = 0;
+    bool replan = false;
+    bool knownPartial = false;
+    const dtCrowdAgent* live = nullptr;
+    bool partial() const { return live ? CorridorIsPartial(*live) : knownPartial; }
+};
+
+NavigationSystem::PathState NavigationSystem::PathStateOf(const NavMeshAgent& a) const {
+    PathState p;
+    if (a.m_PathKnown) {
+        p.targetState = a.m_KnownTargetState;
+        p.replan = a.m_KnownReplan;
+        p.knownPartial = a.m_KnownPartial;
+        return p;
+    }
+    p.live = m->crowd->getAgent(a.m_CrowdIndex);
+    p.targetState = p.live->targetState;
+    p.replan = p.live->targetReplan;
+    return p;
+}
+
 bool NavMeshAgent::hasPath() const {
     if (!isOnNavMesh() || !m_HasDestination || m_Arrived) return false;
-    const dtCrowdAgent* ag = s_System->m->crowd->getAgent(m_CrowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) return true;
-    return IsPending(ag->targetState) && (ag->targetReplan || m_Replanning);
+    const NavigationSystem::PathState p = s_System->PathStateOf(*this);
+    if (p.targetState == DT_CROWDAGENT_TARGET_VALID) return true;
+    return IsPending(p.targetState) && (p.replan || m_Replanning);
 }
 
 bool NavMeshAgent::pathPending() const {
     if (!isOnNavMesh() || !m_HasDestination || m_Arrived) return false;
-    return IsPending(s_System->m->crowd->getAgent(m_CrowdIndex)->targetState);
+    return IsPending(s_System->PathStateOf(*this).targetState);
 }
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
     if (!isOnNavMesh()) return NavMeshPathStatus::PathInvalid;
     if (!m_HasDestination || m_Arrived) return NavMeshPathStatus::PathComplete;
-    const dtCrowdAgent* ag = s_System->m->crowd->getAgent(m_CrowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) return NavMeshPathStatus::PathInvalid;
-    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID || hasPath())
-        return CorridorIsPartial(*ag) ? NavMeshPathStatus::PathPartial
-                                      : NavMeshPathStatus::PathComplete;
+    const NavigationSystem::PathState p = s_System->PathStateOf(*this);
+    if (p.targetState == DT_CROWDAGENT_TARGET_FAILED) return NavMeshPathStatus::PathInvalid;
+    if (p.targetState == DT_CROWDAGENT_TARGET_VALID || hasPath())
+        return p.partial() ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return NavMeshPathStatus::PathComplete;
 }
 
@@ -508,6 +544,7 @@ void NavigationSystem::PushParams(NavMeshAgent& a, bool force) {
 }
 
 bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
+    a.m_PathKnown = false;
     EnsureBuilt();
     ++m->pathVersion;
     if (a.m_CrowdIndex >= 0) return true;
@@ -546,6 +583,7 @@ bool NavigationSystem::PlaceAgent(NavMeshAgent& a) {
 }
 
 void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+    a.m_PathKnown = false;
     ++m->pathVersion;
     if (a.m_CrowdIndex >= 0 && m->crowd) m->crowd->removeAgent(a.m_CrowdIndex);
     a.m_CrowdIndex = -1;
@@ -554,6 +592,7 @@ void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
 }
 
 bool NavigationSystem::RequestTarget(NavMeshAgent& a, const glm::vec3& target, bool replan) {
+    a.m_PathKnown = false;
     ++m->pathVersion;
     if (a.m_CrowdIndex < 0 || !m->crowd) return false;
     const dtQueryFilter* filter = m->crowd->getFilter(a.m_FilterType);
@@ -924,11 +963,13 @@ float NavigationSystem::ArrivalDistance(const NavMeshAgent& a) const {
     return std::max(a.stoppingDistance * 0.95f, kArriveEpsilon);
 }
 
-float NavigationSystem::CornerDistance(const NavMeshAgent& a) const {
+float NavigationSystem::CornerDistance(const NavMeshAgent& a, float bound) const {
     const dtCrowdAgent* ag = m->crowd->getAgent(a.m_CrowdIndex);
     if (ag->ncorners == 0) return Distance(ag->npos, ag->corridor.getTarget());
     float sum = Distance(ag->npos, &ag->cornerVerts[0]);
-    for (int i = 1; i < ag->ncorners; ++i)
+    // A partial sum never exceeds the whole one: past the bound, the rest changes no comparison
+    // with a figure up to the bound.
+    for (int i = 1; i < ag->ncorners && sum <= bound; ++i)
         sum += Distance(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
     return sum;
 }
@@ -1079,19 +1120,23 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
         }
         a.m_LastReplanTime = ag->targetReplanTime;
         a.m_LastTargetState = ag->targetState;
+        bool partial = false;
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             // Only the cached corners are looked at: the end is near only when it is among them,
             // and the corners' length is a lower bound of the whole path's. So the whole path is
             // measured only when even the corners come within the arrival distance, which a path
             // of more corners than the crowd keeps almost never does.
             const bool endInCorners = EndInCorners(a);
-            const float cornerDistance = CornerDistance(a);
-            a.m_NearEnd = endInCorners && cornerDistance <=
-                                              a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
+            const float nearEnd = a.radius * 2.0f + std::max(a.stoppingDistance, 0.0f);
+            const float threshold = ArrivalDistance(a);
+            // Only compared with these two, so summed only as far as the larger needs.
+            const float cornerDistance =
+                CornerDistance(a, endInCorners ? std::max(nearEnd, threshold) : threshold);
+            a.m_NearEnd = endInCorners && cornerDistance <= nearEnd;
             a.m_HadPath = true;
             a.m_PathEnd = ToVec(ag->corridor.getTarget());
-            if (!CorridorIsPartial(*ag)) {
-                const float threshold = ArrivalDistance(a);
+            partial = CorridorIsPartial(*ag);
+            if (!partial) {
                 bool arrived = false;
                 if (endInCorners)
                     arrived = cornerDistance <= threshold;
@@ -1105,7 +1150,15 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
                     a.m_Arrived = true;
                 }
             }
+        } else if (IsPending(ag->targetState) && (ag->targetReplan || a.m_Replanning)) {
+            partial = CorridorIsPartial(*ag);
         }
+        // Only the getters read it, and only while the agent has a destination it has not
+        // reached (the partial flag only where a path is walked).
+        a.m_KnownTargetState = ag->targetState;
+        a.m_KnownReplan = ag->targetReplan;
+        a.m_KnownPartial = partial;
+        a.m_PathKnown = true;
     }
     if (!a.updatePosition) return;
     Transform& t = a.transform();
@@ -1118,14 +1171,14 @@ void NavigationSystem::WriteBack(NavMeshAgent& a, float deltaTime) {
             if (a.m_YawKnown) {
                 // The agent last left its entity turned about the vertical only, and nothing
                 // turned it since (that would have placed it anew): turning is a matter of yaw.
-                float turn = std::remainder(want - a.m_Yaw, 2.0f * glm::pi<float>());
+                float turn = WrapAngle(want - a.m_Yaw);
                 if (std::abs(turn) < 1e-5f) {
                     t.SetPosition(pos);
                     a.m_TransformVersion = t.worldVersion();
                     return;
                 }
                 turn = std::clamp(turn, -step, step);
-                a.m_Yaw = std::remainder(a.m_Yaw + turn, 2.0f * glm::pi<float>());
+                a.m_Yaw = WrapAngle(a.m_Yaw + turn);
                 t.SetPositionAndRotation(pos, glm::angleAxis(a.m_Yaw, glm::vec3(0, 1, 0)));
             } else {
                 const glm::quat wantQ = glm::angleAxis(want, glm::vec3(0, 1, 0));

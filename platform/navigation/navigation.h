@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -179,6 +180,15 @@ private:
     float m_Yaw = 0;
     bool m_YawKnown = false;
     bool m_AvoidanceTurn = false;
+    // The crowd's word on the path as the last navigation update left it (its target state,
+    // whether it re-plans, whether the corridor stops short of the target), taken in the
+    // write-back while those lines were at hand: every walker asks for its path status each
+    // tick, and the getters answer from here until the agent asks the crowd for something
+    // (a path, a reset, a placement), which forgets it.
+    bool m_PathKnown = false;
+    unsigned char m_KnownTargetState = 0;
+    bool m_KnownReplan = false;
+    bool m_KnownPartial = false;
 };
 
 struct NavMeshHit {
@@ -292,10 +302,14 @@ private:
     void ProcessTileCache();
     void AfterTilesChanged();
     void WriteBack(NavMeshAgent& agent, float deltaTime);
+    struct PathState;
+    PathState PathStateOf(const NavMeshAgent& agent) const;
     float RemainingDistance(const NavMeshAgent& agent) const;
     float FullRemainingDistance(const NavMeshAgent& agent) const;
     float MeasureFullPath(const NavMeshAgent& agent) const;
-    float CornerDistance(const NavMeshAgent& agent) const;
+    // The length along the crowd's cached corners; past bound, only some figure above it.
+    float CornerDistance(const NavMeshAgent& agent,
+                         float bound = std::numeric_limits<float>::infinity()) const;
     bool EndInCorners(const NavMeshAgent& agent) const;
     float ArrivalDistance(const NavMeshAgent& agent) const;
     bool OnCollisionCourse(const NavMeshAgent& agent) const;

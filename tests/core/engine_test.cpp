@@ -89,6 +89,35 @@ TEST_F(HookTest, DisablingAComponentStopsItsTicks) {
     EXPECT_EQ(trace, (std::vector<std::string>{"r:deactivate"}));
 }
 
+
+// A paused hook is skipped while the component stays active, the pause outlives a
+// deactivation, and only the hooks named are paused.
+TEST_F(HookTest, PausedHooksAreSkippedUntilResumed) {
+    Entity* e = engine->CreateEntity("e");
+    auto* r = e->AddComponent<Recorder>();
+    RunFrames(1);
+    trace.clear();
+    r->SetHooksPaused(kHookTick, true);
+    RunFrames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:late"}));
+    trace.clear();
+    e->SetActive(false);
+    e->SetActive(true);
+    RunFrames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:deactivate", "r:activate", "r:late"}));
+    trace.clear();
+    r->SetHooksPaused(kHookTick | kHookLateTick, false);
+    r->SetHooksPaused(kHookTick, false);  // already running: no second registration
+    RunFrames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:tick", "r:late"}));
+    trace.clear();
+    r->SetHooksPaused(kHookTick | kHookLateTick, true);
+    e->SetActive(false);
+    r->SetHooksPaused(kHookLateTick, false);  // resumed while inactive: back on activation
+    e->SetActive(true);
+    RunFrames(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:deactivate", "r:activate", "r:late"}));
+}
 TEST_F(HookTest, DeactivatingAParentDeactivatesItsSubtree) {
     Entity* root = engine->CreateEntity("root");
     Entity* child = root->CreateChild("child");

@@ -92,6 +92,44 @@ TEST_F(NavigationTest, AgentWalksToItsDestinationAtItsSpeedAndStopsWithinStoppin
     EXPECT_LT(glm::distance(at, a->transform().position()), 0.01f);
 }
 
+// The path getters answer from what the last update saw; whatever the agent asks of the crowd
+// in between must show at once, not a frame later.
+TEST_F(NavigationTest, PathGettersShowARequestMadeSinceTheLastUpdateAtOnce) {
+    Road();
+    NavMeshAgent* a = Walker({1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(a->SetDestination({25.0f, 0.0f, 0.0f}));
+    RunSeconds(0.5);
+    ASSERT_TRUE(a->hasPath());
+    ASSERT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+
+    ASSERT_TRUE(a->SetDestination({20.0f, 0.0f, 1.0f}));  // a new destination: asked anew
+    EXPECT_TRUE(a->pathPending());
+    EXPECT_FALSE(a->hasPath());
+    RunFrames(1);
+    EXPECT_TRUE(a->hasPath());
+
+    a->ResetPath();
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_FALSE(a->pathPending());
+    ASSERT_TRUE(a->SetDestination({25.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(a->pathPending());
+
+    // Placed anew elsewhere: the crowd forgot the path.
+    RunFrames(2);
+    ASSERT_TRUE(a->hasPath());
+    ASSERT_TRUE(a->Warp({3.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_FALSE(a->pathPending());
+
+    // A wall across the road: the re-plan after the rebuild is seen as soon as it is made.
+    ASSERT_TRUE(a->SetDestination({25.0f, 0.0f, 0.0f}));
+    RunFrames(2);
+    ASSERT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+    Wall(12.0f);
+    RunFrames(1);
+    EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathPartial);
+}
+
 TEST_F(NavigationTest, AskingAgainForTheSameDestinationRequestsNoNewPath) {
     Road();
     NavMeshAgent* a = Walker({1.0f, 0.0f, 0.0f});
