@@ -346,8 +346,10 @@ Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        raw->m_Transform->m_ParentTransform = p.m_Transform;
         if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
+        p.LinkChildTransforms();
         parent->MarkDirty();
     } else {
         Scene& scene = BuildTarget();
@@ -377,8 +379,10 @@ Entity* Engine::InstantiateAt(const Template& t, Transform* parent, const glm::v
     if (parent) {
         Entity& p = parent->entity();
         raw->m_Parent = &p;
+        raw->m_Transform->m_ParentTransform = p.m_Transform;
         if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
         p.m_Children.push_back(std::move(e));
+        p.LinkChildTransforms();
     } else {
         Scene& scene = BuildTarget();
         raw->m_Scene = &scene;
@@ -464,6 +468,7 @@ void Engine::DestroyNow(Object* object) {
         std::unique_ptr<Entity> owned;
         if (e->m_Parent) {
             owned = TakeOwned(e->m_Parent->m_Children, e);
+            e->m_Parent->LinkChildTransforms();
         } else if (e->m_Scene) {
             owned = TakeOwned(e->m_Scene->m_Roots, e);
         }

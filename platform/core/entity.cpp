@@ -1,6 +1,7 @@
 #include "platform/core/entity.h"
 
 #include <algorithm>
+#include <cassert>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 #include <stdexcept>
@@ -75,6 +76,11 @@ bool Component::RunDestroy() {
 void Transform::MarkDirty() {
     m_Dirty = m_InverseDirty = m_PoseDirty = m_PositionDirty = true;
     ++m_WorldVersion;
+    assert(m_ChildCount == static_cast<int>(entity().children().size()));
+    if (m_ChildCount <= kInlineChildren) {
+        for (int i = 0; i < m_ChildCount; ++i) m_ChildTransforms[i]->MarkDirty();
+        return;
+    }
     for (const auto& child : entity().children()) child->m_Transform->MarkDirty();
 }
 
@@ -217,8 +223,16 @@ glm::vec3 Transform::InverseTransformDirection(const glm::vec3& world) const {
 }
 
 Transform* Transform::parent() const {
-    Entity* p = entity().parent();
-    return p ? &p->transform() : nullptr;
+    assert(m_ParentTransform == (entity().parent() ? &entity().parent()->transform() : nullptr));
+    return m_ParentTransform;
+}
+
+void Entity::LinkChildTransforms() {
+    Transform& t = *m_Transform;
+    t.m_ChildCount = static_cast<int>(m_Children.size());
+    const int n = std::min(t.m_ChildCount, Transform::kInlineChildren);
+    for (int i = 0; i < n; ++i) t.m_ChildTransforms[i] = m_Children[static_cast<size_t>(i)]->m_Transform;
+    for (int i = n; i < Transform::kInlineChildren; ++i) t.m_ChildTransforms[i] = nullptr;
 }
 
 int Transform::childCount() const {
@@ -251,6 +265,7 @@ void Transform::SetSiblingIndex(int index) {
         std::rotate(at + from, at + from + 1, at + to + 1);
     else if (to < from)
         std::rotate(at + to, at + from, at + from + 1);
+    self.m_Parent->LinkChildTransforms();
 }
 
 void Transform::SetAsLastSibling() {
@@ -260,6 +275,7 @@ void Transform::SetAsLastSibling() {
     auto it = std::find_if(list->begin(), list->end(),
                            [&](const std::unique_ptr<Entity>& e) { return e.get() == &entity(); });
     if (it != list->end()) std::rotate(it, it + 1, list->end());
+    self.m_Parent->LinkChildTransforms();
 }
 
 namespace {
@@ -282,10 +298,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const glm::vec3 worldScale = lossyScale();
 
     Scene* scene = self.scene();
-    std::unique_ptr<Entity> owned = self.m_Parent
-                                        ? TakeFrom(self.m_Parent->m_Children, &self)
-                                        : (scene ? TakeFrom(scene->m_Roots, &self) : nullptr);
+    Entity* former = self.m_Parent;
+    std::unique_ptr<Entity> owned = former ? TakeFrom(former->m_Children, &self)
+                                           : (scene ? TakeFrom(scene->m_Roots, &self) : nullptr);
     if (!owned) throw std::logic_error("SetParent: entity '" + self.name + "' has no owner");
+    if (former) former->LinkChildTransforms();
 
     if (target) {
         self.m_Parent = target;
@@ -294,8 +311,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         // an agent in play, and a list growing one step at a time would allocate mid-frame.
         if (target->m_Children.capacity() < 4) target->m_Children.reserve(4);
         target->m_Children.push_back(std::move(owned));
+        target->LinkChildTransforms();
+        self.m_Transform->m_ParentTransform = target->m_Transform;
     } else {
         self.m_Parent = nullptr;
+        self.m_Transform->m_ParentTransform = nullptr;
         Scene* home = scene ? scene : &Engine::instance().activeScene();
         self.m_Scene = home;
         home->m_Roots.push_back(std::move(owned));
@@ -333,6 +353,7 @@ Entity::Entity() {
 Entity::~Entity() {
     // Children first, then components, then the transform they may still read.
     m_Children.clear();
+    m_Transform->m_ChildCount = 0;
     m_Components.clear();
     m_TransformOwner.reset();
 }

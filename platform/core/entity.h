@@ -185,6 +185,15 @@ private:
     mutable glm::vec3 m_WorldPosition{0.0f};
     mutable bool m_Dirty = true, m_InverseDirty = true, m_PoseDirty = true, m_PositionDirty = true;
     uint64_t m_WorldVersion = 1;
+    // The parent's transform and the first few children's, mirrored from the entity tree
+    // (Entity::LinkChildTransforms keeps them): every walker moves every frame, and reaching
+    // its parent and its aim point through the entities cost a cache miss for each entity and
+    // list on the way. m_ChildCount counts every child; past kInlineChildren a move walks the
+    // entity's list.
+    static constexpr int kInlineChildren = 3;
+    Transform* m_ParentTransform = nullptr;
+    Transform* m_ChildTransforms[kInlineChildren] = {};
+    int m_ChildCount = 0;
 };
 
 class Entity final : public Object {
@@ -274,6 +283,8 @@ public:
     void DontDestroyOnLoad();
 
     Entity* CreateChild(const std::string& name);
+    // After m_Children or m_Parent changed: the transforms' mirror of the tree.
+    void LinkChildTransforms();
 
 private:
     friend class Engine;

@@ -474,6 +474,45 @@ TEST_F(HookTest, PositionMatchesTheWorldMatrixExactlyThroughAncestorMoves) {
     EXPECT_EQ(t.position(), mid->transform().position());
 }
 
+// A move reaches every child, however the tree was built and changed (transforms keep a mirror
+// of their parent and first children): children made in place, moved in and out, reordered and
+// destroyed, fewer and more than the mirror holds.
+TEST_F(HookTest, AMoveReachesEveryChildThroughReparentingReorderingAndDestruction) {
+    Entity* root = engine->CreateEntity("root");
+    Entity* other = engine->CreateEntity("other");
+    std::vector<Entity*> kids;
+    for (int i = 0; i < 5; ++i) {
+        Entity* k = i % 2 ? root->CreateChild("made") : engine->CreateEntity("moved");
+        if (i % 2 == 0) k->transform().SetParent(&root->transform(), false);
+        k->transform().SetLocalPosition({static_cast<float>(i), 0.0f, 0.0f});
+        kids.push_back(k);
+    }
+    const auto followsRoot = [&](const char* when) {
+        const glm::vec3 at(3.0f, -2.0f, static_cast<float>(root->transform().worldVersion()));
+        root->transform().SetPosition(at);
+        for (const auto& k : root->children()) {
+            EXPECT_EQ(k->transform().parent(), &root->transform()) << when;
+            EXPECT_EQ(k->transform().position(), at + k->transform().localPosition()) << when;
+        }
+    };
+    followsRoot("five children");
+    kids[0]->transform().SetParent(&other->transform(), true);
+    kids[3]->transform().SetParent(nullptr, true);
+    kids[4]->transform().SetAsFirstSibling();
+    followsRoot("three children, reordered");
+    EXPECT_EQ(root->transform().GetChild(0), &kids[4]->transform());
+    engine->Destroy(kids[1]);
+    RunFrames(1);
+    followsRoot("two children after a destruction");
+    const uint64_t away = kids[0]->transform().worldVersion();
+    root->transform().SetPosition({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(kids[0]->transform().worldVersion(), away);  // moved out: no longer follows
+    kids[0]->transform().SetParent(&root->transform(), false);
+    kids[3]->transform().SetParent(&root->transform(), false);
+    followsRoot("four children, two back");
+    EXPECT_EQ(root->transform().childCount(), 4);
+}
+
 TEST_F(HookTest, InstantiatingAPrototypeComponentAnswersTheCopysComponent) {
     Template t("tree", [](Entity& e) {
         Entity* c = e.CreateChild("leaf");
