@@ -344,6 +344,10 @@ struct Result {
 double Median(std::vector<double> v) {
     return bench::Quantile(v, 0.5);
 }
+// Copies: the series stay in frame order for the slow-frame table.
+double P99(std::vector<double> v) {
+    return bench::Quantile(v, 0.99);
+}
 
 // One line per measured frame, in the order they ran: agents, round, frame of the round, then
 // the game's frame, physics, navigation and spawns, and the reference's frame, physics and crowd
@@ -774,8 +778,8 @@ int main(int argc, char** argv) {
                 "| game mallocs/frame | ref mallocs/frame |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (Result& r : results) {
-        const double gm = Median(r.game.frame), gp = bench::Quantile(r.game.frame, 0.99);
-        const double rm = Median(r.ref.frame), rp = bench::Quantile(r.ref.frame, 0.99);
+        const double gm = Median(r.game.frame), gp = P99(r.game.frame);
+        const double rm = Median(r.ref.frame), rp = P99(r.ref.frame);
         std::printf("| %d | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | "
                     "%.2f | %.3f | %.3f |\n",
                     r.agents, r.towers, gm, gp, rm, rp, gm / rm, gp / rp, Median(r.ratioMedian),
@@ -805,8 +809,8 @@ int main(int argc, char** argv) {
         std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         for (Repeated& rep : repeated) {
             Result& r = rep.minimum;
-            const double gm = Median(r.game.frame), gp = bench::Quantile(r.game.frame, 0.99);
-            const double rm = Median(r.ref.frame), rp = bench::Quantile(r.ref.frame, 0.99);
+            const double gm = Median(r.game.frame), gp = P99(r.game.frame);
+            const double rm = Median(r.ref.frame), rp = P99(r.ref.frame);
             auto range = [](std::vector<double> v) {
                 std::sort(v.begin(), v.end());
                 char buf[32];

@@ -1,5 +1,6 @@
 // Preference writes at the game's pace: 60 sets per second for 60 seconds (override with
-// MERGETD_BENCH_PREFS_SECONDS), timing each set on the calling thread. The goal is that no
+// MERGETD_BENCH_PREFS_SECONDS), timing each set on the calling thread, in all and by kind (ints
+// and floats, strings). The goal is that no
 // set takes more than 1 ms, with the log checkpointed off this thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,8 +32,10 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const int total = Seconds() * 60;
-    std::vector<double> us;
+    std::vector<double> us, numbers, strings;
     us.reserve(total);
+    numbers.reserve(total);
+    strings.reserve(total);
     int64_t checkpoints = 0;
     long long mallocs = 0;
     int counted = 0;
@@ -72,10 +75,21 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
                 ++counted;
             }
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            (i % 4 == 3 ? strings : numbers).push_back(us.back());
         }
         checkpoints = prefs.BackgroundCheckpoints();
     }
     std::sort(us.begin(), us.end());
+    // Ints and floats go to the write ring; strings to the database itself, after copying
+    // what the ring holds.
+    for (auto* v : {&numbers, &strings}) std::sort(v->begin(), v->end());
+    auto of = [](const std::vector<double>& v, double q) {
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))];
+    };
+    state.counters["number_median_us"] = of(numbers, 0.5);
+    state.counters["number_p99_us"] = of(numbers, 0.99);
+    state.counters["string_median_us"] = of(strings, 0.5);
+    state.counters["string_p99_us"] = of(strings, 0.99);
     auto at = [&](double q) {
         return us[std::min(us.size() - 1, static_cast<size_t>(q * us.size()))];
     };

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "foundations/Exceptions.h"
@@ -47,6 +48,12 @@ inline bool Doomed(const engine::Component& c) {
 // the pool made that still exists. Grows one item at a time and never shrinks by itself.
 // Engine items are held as engine::Ref, so an item destroyed behind the pool's back reads null
 // and is dropped instead of being handed out or walked.
+//
+// Engine items are also indexed by identity, with whether each is idle, so that taking and
+// returning one never walks the lists: a pool of a thousand walkers or a few hundred status
+// looks made every death walk them several times over, each step resolving a reference (some
+// 100 k instructions a death). What was destroyed leaves the lists when they are read whole
+// (all(), available(), ReturnAll) or when it reaches the end of the idle list.
 template <typename T>
 class Pool {
 public:
@@ -68,16 +75,25 @@ public:
 
     virtual T Get() { return Get(m_Reset); }
     virtual T Get(const Reset& resetOverride) {
-        Prune();
         if constexpr (detail::IsRef<T>::value) {
-            // A doomed idle copy stays out of m_Available; it leaves m_All when it is gone.
-            while (!m_Available.empty() && detail::Doomed(*m_Available.back()))
+            // A dead or doomed idle copy is not handed out; a doomed one leaves m_All when it
+            // is gone.
+            while (!m_Available.empty() &&
+                   (!m_Available.back() || detail::Doomed(*m_Available.back()))) {
+                if (m_Available.back())
+                    SetIdle(m_Available.back(), false);
+                else
+                    m_Idle.erase(m_Available.back().identity());
                 m_Available.pop_back();
+            }
+        } else {
+            Prune();
         }
         if (m_Available.empty()) Grow(1);
         if (m_Available.empty()) throw InvalidOperationException("Failed to grow pool");
         T item = m_Available.back();
         m_Available.pop_back();
+        SetIdle(item, false);
         if (resetOverride) resetOverride(item);
         return item;
     }
@@ -85,14 +101,15 @@ public:
         if constexpr (detail::IsRef<T>::value) {
             // Every dead reference reads null: a dead item is in no pool.
             if (!pooledItem) return false;
+            return m_Idle.count(pooledItem.identity()) > 0;
+        } else {
+            return std::find(m_All.begin(), m_All.end(), pooledItem) != m_All.end();
         }
-        return std::find(m_All.begin(), m_All.end(), pooledItem) != m_All.end();
     }
     virtual void Return(T pooledItem) {
-        Prune();
-        if (Contains(pooledItem) &&
-            std::find(m_Available.begin(), m_Available.end(), pooledItem) == m_Available.end()) {
+        if (Contains(pooledItem) && !IsIdle(pooledItem)) {
             ReturnToPoolInternal(pooledItem);
+            SetIdle(pooledItem, true);
             return;
         }
         throw InvalidOperationException(
@@ -105,8 +122,7 @@ public:
         Prune();
         std::vector<T> inUse;
         for (const T& item : m_All)
-            if (std::find(m_Available.begin(), m_Available.end(), item) == m_Available.end())
-                inUse.push_back(item);
+            if (!IsIdle(item)) inUse.push_back(item);
         for (T& item : inUse) {
             if (preReturn) preReturn(item);
             if constexpr (detail::IsRef<T>::value) {
@@ -114,12 +130,14 @@ public:
                 if (!item) continue;
             }
             ReturnToPoolInternal(item);
+            SetIdle(item, true);
         }
         Prune();
     }
     // Drops an item that no longer exists (destroyed rather than returned), so the pool never
     // hands out or walks a dangling item.
     void Forget(const T& item) {
+        if constexpr (detail::IsRef<T>::value) m_Idle.erase(item.identity());
         std::erase(m_All, item);
         std::erase(m_Available, item);
     }
@@ -145,8 +163,26 @@ protected:
     // hook that would have told the pool).
     void Prune() const {
         if constexpr (detail::IsRef<T>::value) {
-            std::erase_if(m_All, [](const T& item) { return !item; });
+            std::erase_if(m_All, [this](const T& item) {
+                if (item) return false;
+                m_Idle.erase(item.identity());
+                return true;
+            });
             std::erase_if(m_Available, [](const T& item) { return !item; });
+        }
+    }
+    bool IsIdle(const T& item) const {
+        if constexpr (detail::IsRef<T>::value) {
+            const auto it = m_Idle.find(item.identity());
+            return it != m_Idle.end() && it->second;
+        } else {
+            return std::find(m_Available.begin(), m_Available.end(), item) != m_Available.end();
+        }
+    }
+    void SetIdle(const T& item, bool idle) {
+        if constexpr (detail::IsRef<T>::value) {
+            const auto it = m_Idle.find(item.identity());
+            if (it != m_Idle.end()) it->second = idle;
         }
     }
     virtual void ReturnToPoolInternal(T element) { m_Available.push_back(element); }
@@ -161,6 +197,7 @@ protected:
         // return never grows it.
         if (m_Available.capacity() < m_All.capacity()) m_Available.reserve(m_All.capacity());
         m_Available.push_back(item);
+        if constexpr (detail::IsRef<T>::value) m_Idle[item.identity()] = true;
         return item;
     }
 
@@ -169,6 +206,8 @@ protected:
     // Mutable so that reading the lists can drop what no longer exists.
     mutable std::vector<T> m_Available;
     mutable std::vector<T> m_All;
+    // Engine items only: every item of m_All by identity, and whether it is idle.
+    mutable std::unordered_map<uint64_t, bool> m_Idle;
 };
 
 // Items are components: taken ones are activated, returned and new ones deactivated.

@@ -123,6 +123,10 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     // Whether the reference was ever set (even if its target is gone now).
     bool wasSet() const { return m_Ptr != nullptr; }
+    // Which object it was set to, alive or not: no two objects ever share it (0 when unset).
+    uint64_t identity() const {
+        return m_Ptr ? (static_cast<uint64_t>(m_Slot) << 32 | m_Generation) : 0;
+    }
 
 private:
     T* m_Ptr = nullptr;

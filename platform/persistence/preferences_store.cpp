@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
@@ -20,12 +21,14 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
 #include "platform/persistence/file_operations.h"
+#include "platform/persistence/write_ring.h"
 
 namespace engine {
 
@@ -48,6 +51,30 @@ public:
     std::string reason;
     bool damaged;
 };
+
+constexpr const char* kSetSql =
+    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+// The write ring's values up to this number are in the database (see write_ring.h).
+constexpr const char* kMarkSql = "UPDATE write_ring SET copied = ?1 WHERE id = 0";
+
+std::filesystem::path RingFile(const std::filesystem::path& file) {
+    std::filesystem::path p = file;
+    p += "-ring";
+    return p;
+}
+
+// The number the database's copy of the write ring has reached; 0 when it has none.
+uint64_t CopiedNumber(sqlite3* db) {
+    sqlite3_stmt* read = nullptr;
+    uint64_t copied = 0;
+    if (sqlite3_prepare_v2(db, "SELECT copied FROM write_ring WHERE id = 0", -1, &read,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(read) == SQLITE_ROW)
+        copied = static_cast<uint64_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(read, 0)));
+    sqlite3_finalize(read);
+    return copied;
+}
 
 bool DiskFull(int rc, int systemErrno) {
     const int primary = rc & 0xff;
@@ -197,6 +224,8 @@ const char* KindName(Kind kind) {
 // `erased` is a deletion.
 struct Held {
     bool erased = false;
+    // Taken from the write ring: its observers heard of it when it was set.
+    bool reported = false;
     Entry entry;
 };
 
@@ -321,6 +350,31 @@ struct PreferencesStore::Impl {
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
 
+    // The write ring (write_ring.h). Numbers are handed out on the game thread (ringNext);
+    // ringWritten is the last one in the ring, ringCopied the last one in the database. A
+    // copy into the database, on either thread, holds ringCopying for its whole transaction.
+    WriteRing ring;
+    bool ringWrites = false;  // sets of ints and floats go to the ring
+    bool ringFailureLogged = false;
+    uint64_t ringNext = 1;
+    std::atomic<uint64_t> ringWritten{0}, ringCopied{0};
+    std::mutex ringCopying;
+    bool ringRequested = false;  // under `mutex`: values wait to be copied
+    Statement ringMark;          // the game connection's: the number copied up to
+    Statement copySet, copyMark;  // the background connection's
+    WriteRing::Value copyValue, drainValue;
+    // The latest value of every key set through the ring, for reads; `live` until a copy on
+    // the game thread has put them all in the database (the entries stay, so a key set again
+    // costs no allocation).
+    struct Pending {
+        Kind kind = Kind::Int;
+        int intValue = 0;
+        float floatValue = 0;
+        bool live = false;
+    };
+    std::unordered_map<std::string, Pending> pending;
+    bool anyPending = false;
+
     std::function<void(const std::string&)> observer;
     void Wrote(const std::string& key) const {
         if (observer) observer(key);
@@ -374,20 +428,32 @@ struct PreferencesStore::Impl {
         Exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
              file);
         PrepareReads();
-        set = Statement(db,
-                        "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-                        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
-                        "value = excluded.value",
-                        file);
+        set = Statement(db, kSetSql, file);
         del = Statement(db, "DELETE FROM prefs WHERE key = ?1", file);
         delAll = Statement(db, "DELETE FROM prefs", file);
+        Exec(db,
+             "CREATE TABLE IF NOT EXISTS write_ring(id INTEGER PRIMARY KEY CHECK (id = 0), "
+             "copied INTEGER NOT NULL)",
+             file);
+        Exec(db, "INSERT OR IGNORE INTO write_ring(id, copied) VALUES(0, 0)", file);
+        ringMark = Statement(db, kMarkSql, file);
+        copyValue.key.reserve(WriteRing::kKeyMax);
+        drainValue.key.reserve(WriteRing::kKeyMax);
+        OpenRing();
 
         if (options.backgroundCheckpoints) {
             checkpointDb = OpenConnection(file, SQLITE_OPEN_READWRITE);
             Exec(checkpointDb, "PRAGMA synchronous=NORMAL", file);
             Exec(checkpointDb, "PRAGMA wal_autocheckpoint=0", file);
             Exec(checkpointDb, limit.c_str(), file);
+            copySet = Statement(checkpointDb, kSetSql, file);
+            copyMark = Statement(checkpointDb, kMarkSql, file);
+            // The copies of the ring grow the log too.
+            sqlite3_wal_hook(checkpointDb, &Impl::OnBackgroundWalCommit, this);
         }
+        // Waiting for the disk on every write, or with no thread to copy the ring, every set
+        // goes to the database itself.
+        ringWrites = ring.open() && options.backgroundCheckpoints && !options.syncEveryWrite;
         // Replaces SQLite's own auto-checkpoint hook; set after the pragma, which would
         // otherwise install it again.
         sqlite3_wal_hook(db, &Impl::OnWalCommit, this);
@@ -470,7 +536,9 @@ struct PreferencesStore::Impl {
             // empty store.
             if (!EmptyDatabase()) throw;
             Close();
+            return;
         }
+        OpenRingReadOnly();
     }
 
     bool EmptyDatabase() {
@@ -487,7 +555,7 @@ struct PreferencesStore::Impl {
     // meet an old log, which SQLite would replay into it.
     void KeepDamagedAside(const std::string& reason) {
         try {
-            for (const char* suffix : {"-wal", "-shm"}) {
+            for (const char* suffix : {"-wal", "-shm", "-ring"}) {
                 const std::filesystem::path part = WithSuffix(file, suffix);
                 if (AnythingAt(part)) KeepFileAside(part, "damaged");
             }
@@ -515,7 +583,11 @@ struct PreferencesStore::Impl {
     // A set as it stands, straight from the caller's value: nothing is copied unless the
     // database refuses it and it has to be held.
     int StepValue(const std::string& key, Kind kind, int i, float f, const std::string* text) {
-        Use q(set);
+        return StepSet(set, key, kind, i, f, text);
+    }
+    static int StepSet(const Statement& statement, const std::string& key, Kind kind, int i,
+                       float f, const std::string* text) {
+        Use q(statement);
         BindKey(*q, key);
         sqlite3_bind_int(*q, 2, static_cast<int>(kind));
         switch (kind) {
@@ -538,6 +610,12 @@ struct PreferencesStore::Impl {
     // nothing held) steps straight from it; every other case goes through Write().
     void WriteValue(const std::string& key, Kind kind, int i, float f, const std::string* text) {
         RequireWritable();
+        if (ringWrites && kind != Kind::String && atomicDepth == 0 && !Backlog() &&
+            PutRing(key, kind, i, f)) {
+            Wrote(key);
+            return;
+        }
+        const std::unique_lock<std::mutex> copying = DrainRing();
         int rc = SQLITE_OK;
         if (atomicDepth == 0 && !Backlog()) {
             rc = StepValue(key, kind, i, f, text);
@@ -557,6 +635,188 @@ struct PreferencesStore::Impl {
             return;
         }
         Write(key, std::move(h));
+    }
+
+    // ---- the write ring ----
+
+    // Opens the ring beside the database and copies in what a process that ended without
+    // closing the store left in it.
+    void OpenRing() {
+        if (!ring.Open(RingFile(file), false)) {
+            Log::Info("[PREFS] No write ring beside " + file.string() +
+                      "; every set is its own commit");
+            return;
+        }
+        const uint64_t copied = CopiedNumber(db);
+        std::vector<WriteRing::Value> left = ring.Recover(copied);
+        uint64_t last = copied;
+        if (!left.empty()) {
+            last = left.back().number;
+            int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const WriteRing::Value& v : left)
+                if (rc == SQLITE_OK && StepRingValue(set, v) != SQLITE_DONE)
+                    rc = sqlite3_extended_errcode(db);
+            if (rc == SQLITE_OK) rc = StepMark(ringMark, last);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (!sqlite3_get_autocommit(db))
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                for (const WriteRing::Value& v : left) held.Put(v.key, HeldOf(v));
+                Refused(rc, left.front().key);
+            }
+        }
+        ringNext = last + 1;
+        ringWritten.store(last, std::memory_order_relaxed);
+        ringCopied.store(last, std::memory_order_relaxed);
+    }
+
+    // A read-only store shows what the ring holds past the database as if it were there.
+    void OpenRingReadOnly() {
+        if (!ring.Open(RingFile(file), true)) return;
+        for (const WriteRing::Value& v : ring.Recover(CopiedNumber(db))) {
+            Pending& p = pending[v.key];
+            p = PendingOf(v);
+            anyPending = true;
+        }
+        ring.Close();
+    }
+
+    static Held HeldOf(const WriteRing::Value& v) {
+        Held h;
+        h.entry.kind = v.kind == 0 ? Kind::Int : Kind::Float;
+        h.entry.intValue = v.kind == 0 ? static_cast<int>(v.bits) : 0;
+        h.entry.floatValue = v.kind == 0 ? 0.0f : std::bit_cast<float>(v.bits);
+        return h;
+    }
+    static Pending PendingOf(const WriteRing::Value& v) {
+        const Held h = HeldOf(v);
+        return Pending{h.entry.kind, h.entry.intValue, h.entry.floatValue, true};
+    }
+
+    static int StepRingValue(const Statement& statement, const WriteRing::Value& v) {
+        const Held h = HeldOf(v);
+        return StepSet(statement, v.key, h.entry.kind, h.entry.intValue, h.entry.floatValue,
+                       nullptr);
+    }
+
+    static int StepMark(const Statement& mark, uint64_t number) {
+        Use q(mark);
+        sqlite3_bind_int64(*q, 1, static_cast<sqlite3_int64>(number));
+        const int rc = sqlite3_step(*q);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    // One slot write: the value is in the operating system's hands when it returns true.
+    // False when the ring is full (the background thread has fallen far behind) or the write
+    // failed; the caller then writes to the database itself.
+    bool PutRing(const std::string& key, Kind kind, int i, float f) {
+        if (!WriteRing::Fits(key)) return false;
+        const uint64_t n = ringNext;
+        if (n - ringCopied.load(std::memory_order_acquire) > WriteRing::kSlots) return false;
+        const uint32_t bits =
+            kind == Kind::Int ? static_cast<uint32_t>(i) : std::bit_cast<uint32_t>(f);
+        if (!ring.Put(n, kind == Kind::Int ? 0 : 1, bits, key)) {
+            // The slot's room was reserved, so this is a failing disk: the database's own
+            // handling of that (held values, one message) takes over for the session.
+            ringWrites = false;
+            Log::Error("[PREFS] Cannot write to the write ring beside " + file.string() + ": " +
+                       std::strerror(errno) + "; every set is its own commit from now on");
+            return false;
+        }
+        ringNext = n + 1;
+        ringWritten.store(n, std::memory_order_release);
+        auto it = pending.find(key);
+        if (it == pending.end()) it = pending.emplace(key, Pending{}).first;
+        it->second = Pending{kind, i, f, true};
+        anyPending = true;
+        // The background thread copies the ring when its idle timer wakes it; it is woken
+        // early (a futex call here) only when the ring is filling up.
+        if (n - ringCopied.load(std::memory_order_relaxed) >= WriteRing::kSlots / 4) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (ringRequested) return true;
+                ringRequested = true;
+            }
+            wake.notify_one();
+        }
+        return true;
+    }
+
+    // Copies the ring's values from..to into the database through `conn` in one transaction
+    // that also records `to`. Returns SQLite's code.
+    int CopyRing(sqlite3* conn, const Statement& setStatement, const Statement& mark,
+                 uint64_t from, uint64_t to, WriteRing::Value& scratch) {
+        int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (uint64_t n = from; rc == SQLITE_OK && n <= to; ++n) {
+            ring.Read(n, scratch);
+            if (StepRingValue(setStatement, scratch) != SQLITE_DONE)
+                rc = sqlite3_extended_errcode(conn);
+        }
+        if (rc == SQLITE_OK) rc = StepMark(mark, to);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(conn))
+            sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+
+    // Before any write that goes to the database itself: what the ring holds past the
+    // database joins the held values, so that the caller's write takes it along in the same
+    // transaction (WriteHeld) and no older value from the ring can land over it later. The
+    // returned lock keeps the background thread from copying meanwhile. Until that
+    // transaction commits, the ring is not written (the store has a backlog), so its slots
+    // still hold the values for the next open.
+    std::unique_lock<std::mutex> DrainRing() {
+        std::unique_lock<std::mutex> lock(ringCopying, std::defer_lock);
+        if (!ring.open() || !db) return lock;
+        lock.lock();
+        const uint64_t from = ringCopied.load(std::memory_order_acquire) + 1;
+        const uint64_t to = ringWritten.load(std::memory_order_relaxed);
+        for (uint64_t n = from; n <= to; ++n) {
+            ring.Read(n, drainValue);
+            Held h = HeldOf(drainValue);
+            h.reported = true;
+            held.Put(drainValue.key, std::move(h));
+        }
+        if (from <= to) ringCopied.store(to, std::memory_order_release);
+        if (anyPending)
+            for (auto& [key, p] : pending) p.live = false;
+        anyPending = false;
+        return lock;
+    }
+
+    // The background thread's copy of what the ring holds past the database. False when the
+    // database refused it (it is tried again later).
+    bool CopyRingInBackground() {
+        std::lock_guard<std::mutex> lock(ringCopying);
+        const uint64_t from = ringCopied.load(std::memory_order_acquire) + 1;
+        const uint64_t to = ringWritten.load(std::memory_order_acquire);
+        if (from > to) return true;
+        if (CopyRing(checkpointDb, copySet, copyMark, from, to, copyValue) != SQLITE_OK)
+            return false;
+        ringCopied.store(to, std::memory_order_release);
+        return true;
+    }
+
+    template <class T>
+    bool FromPending(const std::string& key, T& out, bool& wrongKind) const {
+        wrongKind = false;
+        if (!anyPending) return false;
+        const auto it = pending.find(key);
+        if (it == pending.end() || !it->second.live) return false;
+        const Pending& p = it->second;
+        if constexpr (std::is_same_v<T, int>) {
+            if (p.kind == Kind::Int) {
+                out = p.intValue;
+                return true;
+            }
+        } else if constexpr (std::is_same_v<T, float>) {
+            if (p.kind == Kind::Float) {
+                out = p.floatValue;
+                return true;
+            }
+        }
+        wrongKind = true;
+        return true;
     }
 
     static void BindKey(sqlite3_stmt* stmt, const std::string& key) {
@@ -629,6 +889,10 @@ struct PreferencesStore::Impl {
                 failedKey = it->first;
             }
         }
+        // Held values include whatever a refused copy of the ring left (DrainRing ran before
+        // any write that comes here), so once they are in, so is the whole ring.
+        if (rc == SQLITE_OK && ring.open())
+            rc = StepMark(ringMark, ringWritten.load(std::memory_order_relaxed));
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string reason = Reason(db, rc);
@@ -639,7 +903,8 @@ struct PreferencesStore::Impl {
         }
         const bool wasCleared = cleared;
         std::vector<std::string> keys;
-        for (const auto& [key, value] : held) keys.push_back(key);
+        for (const auto& [key, value] : held)
+            if (!value.reported) keys.push_back(key);
         held.clear();
         cleared = false;
         if (refusing && !loggedRecovery) {
@@ -699,7 +964,17 @@ struct PreferencesStore::Impl {
             WarnBadValue(key, kind);
             return def;
         }
-        if (hidden || !db) return def;
+        if (hidden) return def;
+        {
+            T v{};
+            bool wrongKind = false;
+            if (FromPending(key, v, wrongKind)) {
+                if (!wrongKind) return v;
+                WarnBadValue(key, kind);
+                return def;
+            }
+        }
+        if (!db) return def;
         Use q(get);
         BindKey(*q, key);
         const int rc = sqlite3_step(*q);
@@ -739,6 +1014,16 @@ struct PreferencesStore::Impl {
             }
             impl->RequestCheckpoint();
         }
+        return SQLITE_OK;
+    }
+
+    // The background connection's commits (the ring's copies, the log's restart): the
+    // thread that makes them is the one that checkpoints, so they only ask for a round.
+    static int OnBackgroundWalCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* impl = static_cast<Impl*>(self);
+        impl->walPages.store(pages, std::memory_order_relaxed);
+        impl->lastWriteMs.store(SteadyMs(), std::memory_order_relaxed);
+        if (pages >= impl->options.checkpointPages) impl->RequestCheckpoint();
         return SQLITE_OK;
     }
 
@@ -795,9 +1080,26 @@ struct PreferencesStore::Impl {
         while (!stop) {
             const bool woken =
                 wake.wait_for(lock, std::chrono::milliseconds(options.idleCheckpointMs),
-                              [this] { return stop || requested; });
+                              [this] { return stop || requested || ringRequested; });
             if (stop) break;
-            if (!woken) {
+            // The ring is copied whenever the thread wakes: on its idle timer, or early when
+            // the ring is filling up.
+            ringRequested = false;
+            if (ringWritten.load(std::memory_order_acquire) !=
+                ringCopied.load(std::memory_order_acquire)) {
+                lock.unlock();
+                const bool copied = CopyRingInBackground();
+                lock.lock();
+                if (!copied) {
+                    // A database that refuses (a full disk, say) is tried again a little
+                    // later; the values are safe in the ring meanwhile.
+                    ringRequested = true;
+                    wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop; });
+                    continue;
+                }
+            }
+            if (!requested) {
+                if (woken) continue;  // woken for the ring alone
                 const bool idle = SteadyMs() - lastWriteMs.load(std::memory_order_relaxed) >=
                                   options.idleCheckpointMs;
                 if (!idle || walPages.load(std::memory_order_relaxed) == 0) continue;
@@ -819,6 +1121,9 @@ struct PreferencesStore::Impl {
     // ---- closing ----
 
     void Close() {
+        if (db && !options.readOnly) {
+            const std::unique_lock<std::mutex> copying = DrainRing();
+        }
         if (db && Backlog()) {
             const std::size_t count = held.size() + (cleared ? 1 : 0);
             if (!WriteHeld()) {
@@ -837,8 +1142,13 @@ struct PreferencesStore::Impl {
             wake.notify_one();
             checkpointThread.join();
         }
+        copySet = Statement();
+        copyMark = Statement();
         sqlite3_close(checkpointDb);
         checkpointDb = nullptr;
+        ring.Close();
+        ringWrites = false;
+        ringMark = Statement();
         set = Statement();
         get = Statement();
         has = Statement();
@@ -924,7 +1234,11 @@ bool PreferencesStore::HasKey(const std::string& key) const {
     Impl& s = *m_Impl;
     bool hidden = false;
     if (const Held* h = s.Overlay(key, hidden)) return !h->erased;
-    if (hidden || !s.db) return false;
+    if (hidden) return false;
+    int ignored = 0;
+    bool wrongKind = false;
+    if (s.FromPending(key, ignored, wrongKind)) return true;
+    if (!s.db) return false;
     Use q(s.has);
     Impl::BindKey(*q, key);
     const int rc = sqlite3_step(*q);
@@ -937,15 +1251,24 @@ void PreferencesStore::DeleteKey(const std::string& key) {
     probe::Count(probe::Event::PrefsWrite);
     Held h;
     h.erased = true;
+    m_Impl->RequireWritable();
+    const std::unique_lock<std::mutex> copying = m_Impl->DrainRing();
     m_Impl->Write(key, std::move(h));
 }
 
 void PreferencesStore::DeleteAll() {
+    m_Impl->RequireWritable();
+    const std::unique_lock<std::mutex> copying = m_Impl->DrainRing();
     m_Impl->ClearAll();
 }
 
 std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     Impl& s = *m_Impl;
+    std::unique_lock<std::mutex> copying;
+    if (!s.options.readOnly) {
+        copying = s.DrainRing();
+        if (s.db && s.Backlog()) s.WriteHeld();
+    }
     std::vector<Entry> entries;
     if (s.db && !s.cleared && !s.groupCleared) {
         Use q(s.list);
@@ -979,11 +1302,22 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
         }
         if (rc != SQLITE_DONE) s.Fail("cannot list");
     }
-    if (s.held.empty() && s.group.empty()) return entries;
+    if (s.held.empty() && s.group.empty() && !s.anyPending) return entries;
     std::map<std::string, Entry> merged;
     for (auto& e : entries) {
         std::string key = e.key;
         merged.emplace(std::move(key), std::move(e));
+    }
+    // Only a read-only store has live values from the ring here (DrainRing copied a
+    // writable store's).
+    for (const auto& [key, p] : s.pending) {
+        if (!p.live) continue;
+        Entry e;
+        e.key = key;
+        e.kind = p.kind;
+        e.intValue = p.intValue;
+        e.floatValue = p.floatValue;
+        merged[key] = std::move(e);
     }
     auto overlay = [&](const HeldValues& values) {
         for (const auto& [key, h] : values) {
@@ -1020,6 +1354,7 @@ void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
         throw;
     }
     s.atomicDepth = 0;
+    const std::unique_lock<std::mutex> copying = s.DrainRing();
     s.WriteGroup();
 }
 
@@ -1032,7 +1367,12 @@ std::size_t PreferencesStore::UnwrittenCount() const {
 }
 
 void PreferencesStore::CheckpointNow() {
-    if (m_Impl->db) Impl::Checkpoint(m_Impl->db);
+    if (!m_Impl->db) return;
+    if (!m_Impl->options.readOnly) {
+        const std::unique_lock<std::mutex> copying = m_Impl->DrainRing();
+        if (m_Impl->Backlog()) m_Impl->WriteHeld();
+    }
+    Impl::Checkpoint(m_Impl->db);
 }
 
 int64_t PreferencesStore::BackgroundCheckpoints() const {

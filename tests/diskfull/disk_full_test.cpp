@@ -102,22 +102,28 @@ TEST_F(DiskFull, RefusedWritesAreHeldReadBackAndWrittenWhenThereIsRoomAgain) {
         // A settled store, as a long-played game has: the database holds every key (closing
         // folded the log into it) and the log file has room for a few commits.
         engine::PreferencesStore prefs(file);
-        for (int i = 0; i < 10; ++i) prefs.SetInt("key" + std::to_string(i), 50 + i);
+        // (Strings are written to the database itself, ints to the write ring.)
+        for (int i = 0; i < 10; ++i) prefs.SetString("key" + std::to_string(i), "50");
         acknowledged = written = {};
         Fill();
-        // Changing values only: a refused write waits for the log to be checkpointed and
-        // emptied, which needs no new space, and the next write takes it along.
+        // An int goes to the write ring, whose room was taken when the store opened.
+        prefs.SetInt("m_GoldCoin", 7);
+        EXPECT_EQ(prefs.UnwrittenCount(), 0u);
+        written["m_GoldCoin"] = acknowledged["m_GoldCoin"] = 7;
+        // Changing values only (strings, which go to the database itself): a refused write
+        // waits for the log to be checkpointed and emptied, which needs no new space, and the
+        // next write takes it along.
         int heldThenWritten = 0;
         for (int i = 0; i < 2000; ++i) {
             const std::string key = "key" + std::to_string(i % 40);
             const bool wasHeld = prefs.UnwrittenCount() > 0;
-            prefs.SetInt(key, 100 + i);
+            prefs.SetString(key, std::to_string(100 + i));
             written[key] = 100 + i;
             if (prefs.UnwrittenCount() == 0) {
                 acknowledged = written;
                 heldThenWritten += wasHeld;
             }
-            ASSERT_EQ(prefs.GetInt(key), 100 + i);
+            ASSERT_EQ(prefs.GetString(key), std::to_string(100 + i));
             // The game writes at its frame pace; give the checkpoint thread that time.
             if (prefs.UnwrittenCount() > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -164,6 +170,7 @@ TEST_F(DiskFull, RefusedWritesAreHeldReadBackAndWrittenWhenThereIsRoomAgain) {
         ASSERT_TRUE(prefs.HasKey(key)) << key;
         if (key.rfind("key", 0) == 0) EXPECT_EQ(prefs.GetInt(key), value) << key;
     }
+    EXPECT_EQ(prefs.GetInt("m_GoldCoin"), 7);
     EXPECT_EQ(prefs.GetInt("after"), 1);
 }
 

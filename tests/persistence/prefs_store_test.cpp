@@ -177,7 +177,8 @@ namespace {
 
 // The first commit after a checkpoint has emptied the log starts the log again and waits for
 // its new header to reach the disk; the background thread makes that commit, so a set on the
-// game thread after a checkpoint is a plain append.
+// game thread after a checkpoint is a plain append. Strings go to the database itself (ints
+// and floats go to the write ring, which never waits for the disk).
 TEST_F(PrefsStoreTest, ASetAfterABackgroundCheckpointDoesNotWaitForTheDisk) {
     PreferencesStore::Options options;
     options.checkpointPages = 4;
@@ -185,15 +186,18 @@ TEST_F(PrefsStoreTest, ASetAfterABackgroundCheckpointDoesNotWaitForTheDisk) {
     PreferencesStore prefs(file(), options);
     for (int round = 1; round <= 3; ++round) {
         const int64_t before = prefs.BackgroundCheckpoints();
-        for (int i = 0; i < 4; ++i) prefs.SetInt("m_GoldCoin", round * 10 + i);
+        for (int i = 0; i < 4; ++i)
+            prefs.SetString("TowerDataString", std::to_string(round * 10 + i));
         for (int wait = 0; wait < 500 && prefs.BackgroundCheckpoints() == before; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GT(prefs.BackgroundCheckpoints(), before);
         // A set past the threshold may have asked for a second round: let it end too.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         t_DiskWaits = 0;
+        prefs.SetString("TowerDataString", std::to_string(round * 10 + 9));
         prefs.SetInt("m_GoldCoin", round * 10 + 9);
         EXPECT_EQ(t_DiskWaits, 0) << "round " << round;
+        EXPECT_EQ(prefs.GetString("TowerDataString"), std::to_string(round * 10 + 9));
         EXPECT_EQ(prefs.GetInt("m_GoldCoin"), round * 10 + 9);
     }
 }
