@@ -347,6 +347,7 @@ Entity::Entity() {
     m_TransformOwner = std::make_unique<Transform>();
     m_Transform = m_TransformOwner.get();
     m_Transform->m_Entity = this;
+    m_Transform->m_EntityTransform = m_Transform;
     m_Transform->m_Created = true;
 }
 
@@ -407,6 +408,7 @@ void Entity::SetHierarchyActive(bool active) {
 void Entity::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->m_Entity = this;
+    raw->m_EntityTransform = m_Transform;
     raw->name = name;
     m_Components.push_back(std::move(c));
     if (m_ActiveInHierarchy) {

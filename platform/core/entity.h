@@ -86,6 +86,10 @@ private:
     bool RunDestroy();
 
     Entity* m_Entity = nullptr;
+    // The entity's transform, which lives as long as the entity: asking for it is one load
+    // instead of a trip through the entity, whose line a thousand walkers' per-frame reads
+    // would otherwise each miss.
+    Transform* m_EntityTransform = nullptr;
     bool m_Enabled = true;
     bool m_Created = false;
     bool m_Started = false;
@@ -313,9 +317,9 @@ private:
     bool m_HooksDone = false;  // destroy hooks ran
 };
 
-// In the header so that the many per-frame "where is my entity" reads compile to two loads.
+// In the header so that the many per-frame "where is my transform" reads compile to one load.
 inline Transform& Component::transform() const {
-    return m_Entity->transform();
+    return *m_EntityTransform;
 }
 
 template <typename T>

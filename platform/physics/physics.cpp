@@ -181,12 +181,12 @@ struct Mark {
     // trigger flag, layer, the body it moves with, its ignored pairs, its layer's row of the
     // matrix.
     uint32_t rules = 0;
-    uint32_t stamp = 0;  // moves on whenever geom changes
     // What a trigger test may take for granted between two tests: `form` moves on whenever
     // geom changes in any other way than a move of a sphere, `travel` adds up how far
     // geom.position has moved (so the distance of this shape to any point has changed by at
-    // most the travel since).
+    // most the travel since). With both unchanged the shape is where it was.
     uint32_t form = 0;
+    bool dynamic = false;  // the record's, for the write-back's pass over the live colliders
     double travel = 0;
 };
 
@@ -201,10 +201,10 @@ struct TriggerPair {
     uint64_t key;
     uint32_t epochA = 0, epochB = 0;  // the sides' epochs when the pair was found: a side that
                                       // left since makes the pair stale, to be dropped silently
-    uint32_t stampA = 0, stampB = 0;  // shape stamps of the sides (low, high) at the last test
-    uint32_t formA = 0, formB = 0;    // their forms at the last test
-    uint32_t rules = 0;               // the sides' rules added up, when last found wanted
     double travel = 0;                // the sides' travel added up, at the last test
+    uint32_t rules = 0;               // the sides' rules added up, when last found wanted
+    uint32_t forms = 0;               // the sides' forms added up, at the last test (both only
+                                      // grow, so the sum moves whenever either does)
     float slack = 0;                  // how far the sides may move without changing the answer
     bool inside = false;              // the shapes overlap, as of the last test
     bool tested = false;
@@ -409,6 +409,7 @@ struct PhysicsWorld::Impl {
         records.reserve(256);
         marks.reserve(256);
         fresh.reserve(1024);
+        moved.reserve(256);
         live.reserve(256);
         triggerPairs.reserve(1024);
         triggerIndex.Reserve(1024);
@@ -634,7 +635,6 @@ struct PhysicsWorld::Impl {
         if (!SameDimensions(g, r.geom)) RebuildShape(r, g);
         Moved(r, g);
         r.geom = g;
-        ++MarkOf(r).stamp;
         r.worldVersion = r.collider->transform().worldVersion();
         const btTransform pose = PoseOf(g);
         r.body->setWorldTransform(pose);
@@ -707,6 +707,7 @@ struct PhysicsWorld::Impl {
             }
         }
         r.dynamic = r.simulating && !r.kinematic;
+        MarkOf(r).dynamic = r.dynamic;
         if (force && r.simulating) {
             if (r.kinematic) {
                 body.forceActivationState(DISABLE_DEACTIVATION);
@@ -966,6 +967,7 @@ struct PhysicsWorld::Impl {
             r.rigidbody = nullptr;
         }
         r.simulating = r.dynamic = false;
+        marks[idx].dynamic = false;
         RemoveLive(idx);
         for (uint32_t other : r.ignored)
             if (Valid(other)) std::erase(records[other].ignored, idx);
@@ -1005,6 +1007,7 @@ struct PhysicsWorld::Impl {
         if (!r.simulating) return;
         r.simulating = false;
         r.dynamic = false;
+        marks[idx].dynamic = false;
         r.body->setLinearVelocity(btVector3(0, 0, 0));
         r.body->setAngularVelocity(btVector3(0, 0, 0));
         r.body->clearForces();
@@ -1079,25 +1082,44 @@ struct PhysicsWorld::Impl {
     // ---- the step
 
     void Sync() {
-        for (size_t i = 0; i < live.size(); ++i) {
-            const uint32_t idx = live[i];
-            Record& r = records[idx];
-            bool pairs = false;
-            const bool authored = ReadAuthored(r, pairs);
-            if (ReadLayer(r)) pairs = true;
-            if (r.rigidbody && r.simulating && ApplyBodySettings(r, false)) pairs = true;
-            if (authored || r.collider->transform().worldVersion() != r.worldVersion)
-                PlaceFromTransform(r);
-            if (pairs) RefreshPairs(idx);
-        }
+        for (size_t i = 0; i < live.size(); ++i) SyncRecord(live[i]);
+    }
+    void SyncRecord(uint32_t idx) {
+        Record& r = records[idx];
+        bool pairs = false;
+        const bool authored = ReadAuthored(r, pairs);
+        if (ReadLayer(r)) pairs = true;
+        if (r.rigidbody && r.simulating && ApplyBodySettings(r, false)) pairs = true;
+        if (authored || r.collider->transform().worldVersion() != r.worldVersion)
+            PlaceFromTransform(r);
+        if (pairs) RefreshPairs(idx);
     }
 
-    // Dynamic bodies move their transforms; answers whether any moved.
-    bool WriteBack() {
-        bool moved = false;
+    // After the bodies wrote their poses back, only colliders carried by a moved body (further
+    // colliders of its entity, colliders of its children) can have moved: nothing else ran
+    // since the step's first sync. They are found under the moved bodies instead of by a second
+    // pass over every live collider.
+    void SyncCarried(const Entity& e) {
+        static const void* const kColliders[] = {&ComponentTag<SphereCollider>::id,
+                                                 &ComponentTag<BoxCollider>::id,
+                                                 &ComponentTag<CapsuleCollider>::id};
+        for (const auto& c : e.components()) {
+            const void* type = c->exactType();
+            if (type != kColliders[0] && type != kColliders[1] && type != kColliders[2]) continue;
+            const int idx = static_cast<const Collider&>(*c).m_Record;
+            if (idx >= 0 && records[idx].live >= 0) SyncRecord(static_cast<uint32_t>(idx));
+        }
+        for (const auto& child : e.children()) SyncCarried(*child);
+    }
+
+    // Dynamic bodies move their transforms; the entities of those that moved go to `moved`.
+    void WriteBack() {
+        moved.clear();
         for (size_t i = 0; i < live.size(); ++i) {
-            Record& r = records[live[i]];
-            if (!r.dynamic || !r.body->isActive()) continue;
+            const uint32_t idx = live[i];
+            if (!marks[idx].dynamic) continue;
+            Record& r = records[idx];
+            if (!r.body->isActive()) continue;
             const btTransform& pose = r.body->getWorldTransform();
             const glm::quat q = ToGlm(pose.getRotation());
             const glm::vec3 p = ToGlm(pose.getOrigin());
@@ -1115,10 +1137,8 @@ struct PhysicsWorld::Impl {
             }
             Moved(r, g);
             r.geom = g;
-            ++MarkOf(r).stamp;
-            moved = true;
+            moved.push_back(&r.collider->entity());
         }
-        return moved;
     }
 
     // Rounding in the tests and in the travel is far below this; a pair this close to its
@@ -1219,16 +1239,14 @@ struct PhysicsWorld::Impl {
                 }
                 p.rules = rules;
             }
-            if (p.tested && p.stampA == ma.stamp && p.stampB == mb.stamp) continue;
             const double travel = ma.travel + mb.travel;
-            if (p.tested && p.formA == ma.form && p.formB == mb.form &&
-                travel - p.travel < static_cast<double>(p.slack))
+            const uint32_t forms = ma.form + mb.form;
+            // Unmoved, or moved less than the room: the answer stands.
+            if (p.tested && p.forms == forms &&
+                (travel == p.travel || travel - p.travel < static_cast<double>(p.slack)))
                 continue;
             p.tested = true;
-            p.stampA = ma.stamp;
-            p.stampB = mb.stamp;
-            p.formA = ma.form;
-            p.formB = mb.form;
+            p.forms = forms;
             p.travel = travel;
             const Record& ra = records[a];
             const Record& rb = records[b];
@@ -1392,7 +1410,8 @@ struct PhysicsWorld::Impl {
         fresh.clear();
         Sync();
         world->stepSimulation(dt, 0, dt);
-        if (WriteBack()) Sync();  // colliders carried by a body's children
+        WriteBack();
+        for (const Entity* e : moved) SyncCarried(*e);
         DetectTriggers();
         DetectContacts();
         Deliver();
@@ -1421,6 +1440,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> candidates;
     std::vector<uint32_t> overlapFound;  // a sphere query's hits, before they are ordered
     std::vector<uint32_t> fresh;  // enabled since the last step
+    std::vector<const Entity*> moved;  // bodies the last write-back moved
     std::vector<TriggerPair> triggerPairs;
     PairIndex triggerIndex;
     std::vector<uint64_t> contactPairs, contactScratch;

@@ -73,7 +73,9 @@ WorldShape Collider::worldShape() const {
     WorldShape s;
     s.kind = shape();
     s.rotation = t.rotation();
-    s.position = t.TransformPoint(center);
+    // Most colliders sit at their entity's origin: its position is the matrix's last column,
+    // worked out without building the matrix.
+    s.position = center == glm::vec3(0.0f) ? t.position() : t.TransformPoint(center);
     const glm::vec3 scale = glm::abs(t.lossyScale());
     switch (s.kind) {
         case ColliderShape::Sphere: {
