@@ -95,10 +95,9 @@ void Targetter::OnTargetRemoved(Core::Health::DamageableBehaviour* target) {
         m_XRotationCorrectionTime = 0;
         return;
     }
-    // Only targetables are listed, and one is its own configuration's owner.
-    const auto* t = dynamic_cast<const Targetable*>(target);
-    if (!t) return;
-    auto it = FindInRange(t);
+    // The handler is only ever added to a targetable's own event (OnTriggerEnter), which
+    // raises it with itself; one is its own configuration's owner.
+    auto it = FindInRange(static_cast<const Targetable*>(target));
     if (it != m_TargetsInRange.end()) m_TargetsInRange.erase(it);
 }
 
