@@ -234,12 +234,13 @@ struct Held {
 class HeldValues {
 public:
     void Put(const std::string& key, Held value) {
-        auto [it, added] = m_Index.emplace(key, m_Items.size());
-        if (added) {
-            m_Items.emplace_back(key, std::move(value));
-        } else {
+        // Found first: emplace would make (and drop) a node for a key already held.
+        if (const auto it = m_Index.find(key); it != m_Index.end()) {
             m_Items[it->second].second = std::move(value);
+            return;
         }
+        m_Index.emplace(key, m_Items.size());
+        m_Items.emplace_back(key, std::move(value));
     }
     const Held* Find(const std::string& key) const {
         if (m_Items.empty()) return nullptr;
@@ -615,7 +616,15 @@ struct PreferencesStore::Impl {
             Wrote(key);
             return;
         }
-        const std::unique_lock<std::mutex> copying = DrainRing();
+        std::unique_lock<std::mutex> copying = LockRing();
+        // A string after ints and floats (say, a mark written in a battle after its kills):
+        // the ring's latest values and this one go in one commit.
+        if (atomicDepth == 0 && !Backlog() && RingBehind() &&
+            WriteWithRing(key, kind, i, f, text)) {
+            Wrote(key);
+            return;
+        }
+        DrainRingLocked();
         int rc = SQLITE_OK;
         if (atomicDepth == 0 && !Backlog()) {
             rc = StepValue(key, kind, i, f, text);
@@ -766,9 +775,49 @@ struct PreferencesStore::Impl {
     // transaction commits, the ring is not written (the store has a backlog), so its slots
     // still hold the values for the next open.
     std::unique_lock<std::mutex> DrainRing() {
+        std::unique_lock<std::mutex> lock = LockRing();
+        DrainRingLocked();
+        return lock;
+    }
+    std::unique_lock<std::mutex> LockRing() {
         std::unique_lock<std::mutex> lock(ringCopying, std::defer_lock);
-        if (!ring.open() || !db) return lock;
-        lock.lock();
+        if (ring.open() && db) lock.lock();
+        return lock;
+    }
+    // With the ring locked (LockRing): whether it holds values the database does not.
+    bool RingBehind() const {
+        return ring.open() && db &&
+               ringCopied.load(std::memory_order_acquire) !=
+                   ringWritten.load(std::memory_order_relaxed);
+    }
+    // With the ring locked: the latest ring value of every key set through it since the last
+    // drain (some may be in the database already; writing them again changes nothing), the
+    // number they reach, and the caller's value, in one transaction, with no copy held in
+    // memory. False when the database refused it (nothing changed).
+    bool WriteWithRing(const std::string& key, Kind kind, int i, float f,
+                       const std::string* text) {
+        const uint64_t to = ringWritten.load(std::memory_order_relaxed);
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& [k, p] : pending)
+            if (rc == SQLITE_OK && p.live &&
+                StepSet(set, k, p.kind, p.intValue, p.floatValue, nullptr) != SQLITE_DONE)
+                rc = sqlite3_extended_errcode(db);
+        if (rc == SQLITE_OK) rc = StepMark(ringMark, to);
+        if (rc == SQLITE_OK && StepValue(key, kind, i, f, text) != SQLITE_DONE)
+            rc = sqlite3_extended_errcode(db);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        ringCopied.store(to, std::memory_order_release);
+        for (auto& [k, p] : pending) p.live = false;
+        anyPending = false;
+        return true;
+    }
+    void DrainRingLocked() {
+        if (!ring.open() || !db) return;
         const uint64_t from = ringCopied.load(std::memory_order_acquire) + 1;
         const uint64_t to = ringWritten.load(std::memory_order_relaxed);
         for (uint64_t n = from; n <= to; ++n) {
@@ -781,7 +830,6 @@ struct PreferencesStore::Impl {
         if (anyPending)
             for (auto& [key, p] : pending) p.live = false;
         anyPending = false;
-        return lock;
     }
 
     // The background thread's copy of what the ring holds past the database. False when the
