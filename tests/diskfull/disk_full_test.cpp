@@ -1,4 +1,4 @@
-// A full disk on a real, small file system (a 200 KB tmpfs, mounted for the test; the
+// A full disk on a real, small file system (a 264 KB tmpfs, mounted for the test; the
 // tests skip where mounting is not allowed, so the ordinary suite needs no root): the store
 // keeps every refused write in memory and writes it once there is room, the game runs to
 // its end, the old save stays byte for byte, and the store reopens with every value that
@@ -36,7 +36,10 @@ protected:
     void SetUp() override {
         mountPoint = outside.path() / "disk";
         std::filesystem::create_directory(mountPoint);
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=200k,mode=0700") != 0) {
+        // 200 KB for the database, its log and the test's ballast, and the 64 KB the store's
+        // write ring reserves when it is made: with less, the log's first commits after the
+        // ballast met a full disk whenever the checkpoint thread was slow to empty it.
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=264k,mode=0700") != 0) {
             GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                          << "); this check needs root";
         }
