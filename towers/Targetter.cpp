@@ -60,11 +60,19 @@ void Targetter::OnTriggerEnter(engine::Collider& other) {
     targetEntersRange.Raise(t);
 }
 
+// The entry for a live target, found by identity: comparing the references' own fields walks
+// the list without resolving every entry (a cache miss each, with a hundred walkers in range).
+std::vector<engine::Ref<Targetter::Targetable>>::iterator Targetter::FindInRange(
+    const Targetable* t) {
+    const uint64_t id = engine::Ref<Targetable>(const_cast<Targetable*>(t)).identity();
+    return std::find_if(m_TargetsInRange.begin(), m_TargetsInRange.end(),
+                        [id](const engine::Ref<Targetable>& r) { return r.identity() == id; });
+}
+
 void Targetter::OnTriggerExit(engine::Collider& other) {
     Targetable* t = other.entity().GetComponent<Targetable>();
     if (!IsTargetableValid(t)) return;
-    auto it = std::find_if(m_TargetsInRange.begin(), m_TargetsInRange.end(),
-                           [t](const engine::Ref<Targetable>& r) { return r.get() == t; });
+    auto it = FindInRange(t);
     if (it != m_TargetsInRange.end()) m_TargetsInRange.erase(it);
     targetExitsRange.Raise(t);
     if (m_CurrrentTargetable.get() == t) {
@@ -81,19 +89,15 @@ void Targetter::OnTargetRemoved(Core::Health::DamageableBehaviour* target) {
     if (current && &current->configuration == &target->configuration) {
         lostTarget.Raise();
         m_HadTarget = false;
-        auto it = std::find_if(
-            m_TargetsInRange.begin(), m_TargetsInRange.end(),
-            [current](const engine::Ref<Targetable>& r) { return r.get() == current; });
+        auto it = FindInRange(current);
         if (it != m_TargetsInRange.end()) m_TargetsInRange.erase(it);
         m_CurrrentTargetable = nullptr;
         m_XRotationCorrectionTime = 0;
         return;
     }
-    auto it = std::find_if(m_TargetsInRange.begin(), m_TargetsInRange.end(),
-                           [target](const engine::Ref<Targetable>& r) {
-                               const Targetable* t = r.get();
-                               return t && &t->configuration == &target->configuration;
-                           });
+    // The handler is only ever added to a targetable's own event (OnTriggerEnter), which
+    // raises it with itself; one is its own configuration's owner.
+    auto it = FindInRange(static_cast<const Targetable*>(target));
     if (it != m_TargetsInRange.end()) m_TargetsInRange.erase(it);
 }
 

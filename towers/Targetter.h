@@ -61,6 +61,7 @@ public:
 protected:
     virtual void AimTurret();
     void OnTargetRemoved(Core::Health::DamageableBehaviour* target);
+    std::vector<engine::Ref<Targetable>>::iterator FindInRange(const Targetable* t);
 };
 
 }  // namespace TowerDefense::Targetting

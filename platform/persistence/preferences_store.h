@@ -19,12 +19,17 @@ public:
 
 // The preferences store: ints, floats and strings by key, one table in one SQLite file.
 //
-// Every Set* is its own committed transaction: when it returns with UnwrittenCount() at 0,
-// the value is in the write-ahead log in the operating system's hands and survives the
-// process being killed at any later moment. Commits do not wait for the disk itself
-// (synchronous=NORMAL): after a power cut or kernel crash the store is still consistent, but
-// the last few writes may be missing. Waiting for the disk on every write would cost an
-// fsync per value on the game thread.
+// When a Set* returns with UnwrittenCount() at 0, the value is in the operating system's hands
+// and survives the process being killed at any later moment. An int or a float under a key of
+// at most 44 bytes goes to the write ring beside the database (write_ring.h): one store into a
+// mapped page, no SQLite work and no system call on the calling thread; the background thread
+// copies the ring into the database, and the next open copies what a killed process left in
+// it. Reads see ring values at once. Every other write (strings, long keys, deletions, atomic
+// groups) is its own committed transaction, which first takes along whatever the ring holds
+// that the database does not, so no older value from the ring lands over it later. Commits do
+// not wait for the disk itself (synchronous=NORMAL), nor does the ring: after a power cut or
+// kernel crash the store is still consistent, but the last few writes may be missing. Waiting
+// for the disk on every write would cost an fsync per value on the game thread.
 //
 // A write that does not reach the database (a full disk, an I/O error) never ends play: the
 // value is kept in memory, where every read sees it, the failure is logged once per kind,

@@ -295,6 +295,35 @@ TEST_F(FoundationsTest, PoolsHandOutOnlyCopiesThatWillStillBeThere) {
     EXPECT_FALSE(survivor);
 }
 
+// Engine pools check a return by each copy's identity, not by walking their lists: the checks
+// must still refuse what is not theirs to take back.
+TEST_F(FoundationsTest, AnEnginePoolTakesBackOnlyTheCopiesItLentOut) {
+    auto make = [this](const char* name) {
+        return [this, name]() -> engine::Ref<Poolable> {
+            return engine->CreateEntity(name)->AddComponent<Poolable>();
+        };
+    };
+    ComponentPool<Poolable> pool(make("a"), nullptr, 3);
+    ComponentPool<Poolable> other(make("b"), nullptr, 1);
+    engine::Ref<Poolable> lent = pool.Get();
+    engine::Ref<Poolable> second = pool.Get();
+    EXPECT_THROW(other.Return(lent), InvalidOperationException) << "another pool's copy";
+    EXPECT_THROW(pool.Return(other.all().front()), InvalidOperationException) << "an idle copy";
+    pool.Return(lent);
+    EXPECT_FALSE(lent->entity().activeSelf());
+    EXPECT_THROW(pool.Return(lent), InvalidOperationException) << "returned twice";
+    EXPECT_EQ(pool.Get(), lent) << "the most recently returned copy first";
+
+    // A lent copy destroyed outright reads null: nothing to take back, and the pool drops it.
+    engine->DestroyImmediate(&second->entity());
+    EXPECT_THROW(pool.Return(second), InvalidOperationException);
+    EXPECT_EQ(pool.all().size(), 2u);
+    int inUse = 0;
+    pool.ReturnAll([&](const engine::Ref<Poolable>&) { ++inUse; });
+    EXPECT_EQ(inUse, 1);
+    EXPECT_EQ(pool.available().size(), 2u);
+}
+
 TEST(PoolTest, EnginePoolsHoldReferences) {
     static_assert(std::is_same_v<ComponentPool<Poolable>::Base, Pool<engine::Ref<Poolable>>>);
     static_assert(std::is_same_v<EntityPool::Base, Pool<engine::Ref<engine::Entity>>>);
