@@ -618,7 +618,8 @@ struct PhysicsWorld::Impl {
             world->updateSingleAabb(&body);
             return;
         }
-        const btScalar radius = static_cast<const btSphereShape&>(*r.shape).getRadius();
+        // The shape was made from geom (MakeShape), so its radius is this, without a look into it.
+        const btScalar radius = std::max(r.geom.radius, kMinExtent);
         const btVector3& centre = body.getWorldTransform().getOrigin();
         const btVector3 extent(radius, radius, radius);
         const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
