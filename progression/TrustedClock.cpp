@@ -9,12 +9,15 @@ namespace TowerDefense::Game {
 
 namespace {
 
-constexpr const char* kHighWater = "WallClockHighWater";
-constexpr const char* kSteady = "WallClockSteady";
-constexpr const char* kLastSeen = "WallClockLastSeen";
+// Made once: the store takes its keys as strings, and two of these are longer than a
+// string holds without the heap, so making them at each read took the heap three times a
+// read (and the timers read this clock while a battle runs).
+const std::string kHighWater = "WallClockHighWater";
+const std::string kSteady = "WallClockSteady";
+const std::string kLastSeen = "WallClockLastSeen";
 
 // A mark that is absent or damaged reads as `fallback`.
-std::int64_t ReadMark(const engine::PreferencesStore& prefs, const char* key,
+std::int64_t ReadMark(const engine::PreferencesStore& prefs, const std::string& key,
                       std::int64_t fallback) {
     std::int64_t value = 0;
     return TryParseTimeStamp(prefs.GetString(key, ""), value) ? value : fallback;
