@@ -344,12 +344,7 @@ Entity* Engine::CreateEntity(const std::string& name, Transform* parent) {
     e->name = name;
     Entity* raw = e.get();
     if (parent) {
-        Entity& p = parent->entity();
-        raw->m_Parent = &p;
-        raw->m_Transform->m_ParentTransform = p.m_Transform;
-        if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
-        p.m_Children.push_back(std::move(e));
-        p.LinkChildTransforms();
+        parent->entity().AdoptChild(std::move(e));
         parent->MarkDirty();
     } else {
         Scene& scene = BuildTarget();
@@ -377,12 +372,7 @@ Entity* Engine::InstantiateAt(const Template& t, Transform* parent, const glm::v
     e->m_Constructing = true;
     Entity* raw = e.get();
     if (parent) {
-        Entity& p = parent->entity();
-        raw->m_Parent = &p;
-        raw->m_Transform->m_ParentTransform = p.m_Transform;
-        if (p.m_Children.capacity() < 4) p.m_Children.reserve(4);  // see Transform::SetParent
-        p.m_Children.push_back(std::move(e));
-        p.LinkChildTransforms();
+        parent->entity().AdoptChild(std::move(e));
     } else {
         Scene& scene = BuildTarget();
         raw->m_Scene = &scene;

@@ -227,6 +227,17 @@ Transform* Transform::parent() const {
     return m_ParentTransform;
 }
 
+void Entity::AdoptChild(std::unique_ptr<Entity> child) {
+    child->m_Parent = this;
+    child->m_Scene = nullptr;
+    child->m_Transform->m_ParentTransform = m_Transform;
+    // Room for a few from the start: pooled visuals (a slow, a poison) move in and out of an
+    // agent in play, and a list growing one step at a time would allocate mid-frame.
+    if (m_Children.capacity() < 4) m_Children.reserve(4);
+    m_Children.push_back(std::move(child));
+    LinkChildTransforms();
+}
+
 void Entity::LinkChildTransforms() {
     Transform& t = *m_Transform;
     t.m_ChildCount = static_cast<int>(m_Children.size());
@@ -305,14 +316,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (former) former->LinkChildTransforms();
 
     if (target) {
-        self.m_Parent = target;
-        self.m_Scene = nullptr;
-        // Room for a few from the start: pooled visuals (a slow, a poison) move in and out of
-        // an agent in play, and a list growing one step at a time would allocate mid-frame.
-        if (target->m_Children.capacity() < 4) target->m_Children.reserve(4);
-        target->m_Children.push_back(std::move(owned));
-        target->LinkChildTransforms();
-        self.m_Transform->m_ParentTransform = target->m_Transform;
+        target->AdoptChild(std::move(owned));
     } else {
         self.m_Parent = nullptr;
         self.m_Transform->m_ParentTransform = nullptr;

@@ -291,6 +291,8 @@ public:
     void LinkChildTransforms();
 
 private:
+    // Makes the entity its last child, with its parent link and the transforms' mirror.
+    void AdoptChild(std::unique_ptr<Entity> child);
     friend class Engine;
     friend class Transform;
     friend class Scene;
