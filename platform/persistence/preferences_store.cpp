@@ -351,13 +351,12 @@ struct PreferencesStore::Impl {
     std::atomic<int64_t> lastWriteMs{0};
     std::atomic<int64_t> checkpoints{0};
 
-    // The write ring (write_ring.h). Numbers are handed out on the game thread (ringNext);
-    // ringWritten is the last one in the ring, ringCopied the last one in the database. A
+    // The write ring (write_ring.h). Numbers are handed out on the game thread, the one after
+    // ringWritten, the last one in the ring; ringCopied is the last one in the database. A
     // copy into the database, on either thread, holds ringCopying for its whole transaction.
     WriteRing ring;
     bool ringWrites = false;  // sets of ints and floats go to the ring
     bool ringFailureLogged = false;
-    uint64_t ringNext = 1;
     std::atomic<uint64_t> ringWritten{0}, ringCopied{0};
     std::mutex ringCopying;
     bool ringRequested = false;  // under `mutex`: values wait to be copied
@@ -467,20 +466,23 @@ struct PreferencesStore::Impl {
     // (its first commit under FULL, or the checkpoint) flushes the log's own name, as SQLite
     // does for every new log file.
     void FlushNewStore() {
-        const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-        for (const std::filesystem::path* path : {&std::as_const(file), &dir}) {
-            int fd;
-            do {
-                fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
-            const int code = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
-            if (fd >= 0) ::close(fd);
-            if (code != 0) {
-                const std::string reason = std::strerror(code);
-                throw OpenError("cannot create preferences store " + file.string() + ": " +
-                                    reason,
-                                reason, false);
+        int fd;
+        do {
+            fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        int code = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        if (code == 0) {
+            try {
+                PosixFileOperations().SyncDirectory(file.parent_path());
+            } catch (const FileError& e) {
+                code = e.code();
             }
+        }
+        if (code != 0) {
+            const std::string reason = std::strerror(code);
+            throw OpenError("cannot create preferences store " + file.string() + ": " + reason,
+                            reason, false);
         }
     }
 
@@ -674,7 +676,6 @@ struct PreferencesStore::Impl {
                 Refused(rc, left.front().key);
             }
         }
-        ringNext = last + 1;
         ringWritten.store(last, std::memory_order_relaxed);
         ringCopied.store(last, std::memory_order_relaxed);
     }
@@ -720,7 +721,8 @@ struct PreferencesStore::Impl {
     // failed; the caller then writes to the database itself.
     bool PutRing(const std::string& key, Kind kind, int i, float f) {
         if (!WriteRing::Fits(key)) return false;
-        const uint64_t n = ringNext;
+        // Only this thread writes ringWritten.
+        const uint64_t n = ringWritten.load(std::memory_order_relaxed) + 1;
         if (n - ringCopied.load(std::memory_order_acquire) > WriteRing::kSlots) return false;
         const uint32_t bits =
             kind == Kind::Int ? static_cast<uint32_t>(i) : std::bit_cast<uint32_t>(f);
@@ -732,7 +734,6 @@ struct PreferencesStore::Impl {
                        std::strerror(errno) + "; every set is its own commit from now on");
             return false;
         }
-        ringNext = n + 1;
         ringWritten.store(n, std::memory_order_release);
         auto it = pending.find(key);
         if (it == pending.end()) it = pending.emplace(key, Pending{}).first;
