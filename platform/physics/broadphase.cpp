@@ -26,7 +26,6 @@ struct PairAdder final : btDbvt::ICollide {
         pairs->addOverlappingPair(static_cast<LayerProxy*>(a->data),
                                   static_cast<LayerProxy*>(b->data));
     }
-    void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
 };
 
 struct Leaves final : btDbvt::ICollide {
@@ -161,7 +160,7 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
         t.sets[kResting].remove(p->leaf);
         p->leaf = t.sets[kMoving].insert(box, p);
         collide = true;
-    } else if (Intersect(p->leaf->volume, box)) {
+    } else if (Intersect(old, box)) {
         const btVector3 delta = aabbMin - p->m_aabbMin;
         btVector3 velocity(((p->m_aabbMax - p->m_aabbMin) / 2) * prediction);
         if (delta[0] < 0) velocity[0] = -velocity[0];

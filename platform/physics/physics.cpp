@@ -757,10 +757,6 @@ struct PhysicsWorld::Impl {
     int FilterGroup(const Record& r) const { return static_cast<int>(1u << r.layer); }
     int FilterMask(const Record& r) const { return static_cast<int>(layerMatrix[r.layer]); }
 
-    static const btDbvtVolume& LeafOf(const btBroadphaseProxy* proxy) {
-        return LayeredBroadphase::LeafOf(proxy);
-    }
-
     // Drops the broadphase pairs of a collider and finds the ones it should have now (the
     // broadphase itself only looks again when a proxy moves).
     void RefreshPairs(uint32_t idx) {
@@ -777,7 +773,7 @@ struct PhysicsWorld::Impl {
         // The broadphase pairs boxes by their stretched leaves, not the boxes themselves: a
         // pair whose leaves meet must come back, or it would wait for either to be re-sorted
         // (a shot's first contact a step late, a walker's enter late).
-        const btDbvtVolume& leaf = LeafOf(proxy);
+        const btDbvtVolume& leaf = LayeredBroadphase::LeafOf(proxy);
         AabbTest(leaf.Mins(), leaf.Maxs(), layerMatrix[r.layer], collect);
         for (uint32_t other : candidates) {
             if (other == idx || !Valid(other) || records[other].live < 0) continue;
@@ -1227,7 +1223,7 @@ struct PhysicsWorld::Impl {
             const uint32_t a = KeyLow(p.key), b = KeyHigh(p.key);
             const Mark& ma = marks[a];
             const Mark& mb = marks[b];
-            if (ma.epoch != p.epochA || mb.epoch != p.epochB) {  // a side left: silently
+            if (Stale(p)) {  // a side left: silently
                 DropTriggerPair(i);
                 continue;
             }
@@ -1802,8 +1798,7 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
         // The broadphase may hold the pair already (it pairs boxes by layer only); dropping it
         // first makes the cache ask its filter afresh (a trigger pair becomes a candidate).
         if (pa && pb) cache->removeOverlappingPair(pa, pb, impl.dispatcher.get());
-        if (pa && pb && ra.live >= 0 && rb.live >= 0 &&
-            Intersect(PhysicsWorld::Impl::LeafOf(pa), PhysicsWorld::Impl::LeafOf(pb)))
+        if (pa && pb && ra.live >= 0 && rb.live >= 0 && impl.BoxesMeet(ra, rb))
             cache->addOverlappingPair(pa, pb);
     }
 }
