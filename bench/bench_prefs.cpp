@@ -1,7 +1,7 @@
 // Preference writes at the game's pace: 60 sets per second for 60 seconds (override with
 // MERGETD_BENCH_PREFS_SECONDS), timing each set on the calling thread, in all and by kind (ints
-// and floats, strings). The goal is that no
-// set takes more than 1 ms, with the log checkpointed off this thread.
+// and floats, strings, atomic groups). The goal is that no set takes more than 1 ms, with the log
+// checkpointed off this thread, and that none allocates once warm.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,13 +32,15 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const int total = Seconds() * 60;
-    std::vector<double> us, numbers, strings;
+    std::vector<double> us, numbers, strings, groups;
     us.reserve(total);
+    groups.reserve(total);
     numbers.reserve(total);
     strings.reserve(total);
     int64_t checkpoints = 0;
-    long long mallocs = 0;
-    int counted = 0;
+    long long mallocs = 0, groupMallocs = 0;
+    int counted = 0, countedGroups = 0;
+    const std::string timeKey = "ProfitTimeString";  // made once, as the game's is
     for (auto _ : state) {
         engine::PreferencesStore::Options options;
         options.syncEveryWrite = syncEveryWrite;
@@ -57,6 +59,9 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
             // first second warms the statements and the page cache.
             const long long before = bench::Mallocs();
             const auto t0 = Clock::now();
+            // Every eighth string is a boost timer's periodic save instead: its seconds
+            // left and the moment, under keys longer than a string holds without the heap.
+            const bool group = i % 32 == 31;
             switch (i % 4) {
                 case 0:
                 case 1:
@@ -66,23 +71,31 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
                     prefs.SetFloat(key, static_cast<float>(i) * 0.5f);
                     break;
                 default:
-                    prefs.SetString(key, text);
+                    if (group) {
+                        prefs.WriteAtomically([&] {
+                            prefs.SetInt("my_Profit", i);
+                            prefs.SetString(timeKey, text);
+                            prefs.SetFloat("my_ProfitTime", static_cast<float>(i));
+                        });
+                    } else {
+                        prefs.SetString(key, text);
+                    }
                     break;
             }
             const auto t1 = Clock::now();
             if (i >= 60) {
-                mallocs += bench::Mallocs() - before;
-                ++counted;
+                (group ? groupMallocs : mallocs) += bench::Mallocs() - before;
+                ++(group ? countedGroups : counted);
             }
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-            (i % 4 == 3 ? strings : numbers).push_back(us.back());
+            (group ? groups : i % 4 == 3 ? strings : numbers).push_back(us.back());
         }
         checkpoints = prefs.BackgroundCheckpoints();
     }
     std::sort(us.begin(), us.end());
     // Ints and floats go to the write ring; strings to the database itself, after copying
     // what the ring holds.
-    for (auto* v : {&numbers, &strings}) std::sort(v->begin(), v->end());
+    for (auto* v : {&numbers, &strings, &groups}) std::sort(v->begin(), v->end());
     auto of = [](const std::vector<double>& v, double q) {
         return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))];
     };
@@ -90,6 +103,8 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     state.counters["number_p99_us"] = of(numbers, 0.99);
     state.counters["string_median_us"] = of(strings, 0.5);
     state.counters["string_p99_us"] = of(strings, 0.99);
+    state.counters["group_median_us"] = of(groups, 0.5);
+    state.counters["group_p99_us"] = of(groups, 0.99);
     auto at = [&](double q) {
         return us[std::min(us.size() - 1, static_cast<size_t>(q * us.size()))];
     };
@@ -102,6 +117,9 @@ void RunPacedSets(benchmark::State& state, bool syncEveryWrite) {
     state.counters["bg_checkpoints"] = static_cast<double>(checkpoints);
     state.counters["mallocs_per_set"] =
         counted ? static_cast<double>(mallocs) / static_cast<double>(counted) : 0.0;
+    state.counters["mallocs_per_group"] =
+        countedGroups ? static_cast<double>(groupMallocs) / static_cast<double>(countedGroups)
+                      : 0.0;
     std::filesystem::remove_all(dir);
 }
 

@@ -18,6 +18,10 @@ using namespace TowerDefense::Game;
 
 namespace {
 
+// Made once, as the trusted clock's keys are: the boost timers save while a battle runs, and
+// this key is longer than a string holds without the heap.
+const std::string kProfitTimeKey = "ProfitTimeString";
+
 const TowerDefense::Towers::TowerLibrary* CurrentTowerLibrary() {
     if (!LevelManager::instanceExists()) return nullptr;
     return LevelManager::instance->towerLibrary;
@@ -290,7 +294,7 @@ void GameManager::SaveProfit() {
     ProfitTimeString = std::to_string(TrustedNow().paid);
     prefs.WriteAtomically([&] {
         prefs.SetInt("my_Profit", Profit);
-        prefs.SetString("ProfitTimeString", ProfitTimeString);
+        prefs.SetString(kProfitTimeKey, ProfitTimeString);
         prefs.SetFloat("my_ProfitTime", ProfitTime);
     });
 }

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -24,6 +26,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/core/frame_probe.h"
 #include "platform/core/log.h"
@@ -230,35 +233,72 @@ struct Held {
 };
 
 // Values by key in the order first written, so that they are written, and observers hear of
-// them, in the order the game wrote them.
+// them, in the order the game wrote them. A key keeps its slot (and its strings' room) after
+// it is written or dropped: the timers' periodic saves hold and write the same few keys again
+// and again inside a battle, and must not allocate each time. Slots live in a deque, so a key
+// handed out stays put while more are added (an observer may write while it is heard).
 class HeldValues {
 public:
-    void Put(const std::string& key, Held value) {
-        // Found first: emplace would make (and drop) a node for a key already held.
-        if (const auto it = m_Index.find(key); it != m_Index.end()) {
-            m_Items[it->second].second = std::move(value);
-            return;
+    using Item = std::pair<std::string, Held>;
+
+    class Iterator {
+    public:
+        Iterator(const std::deque<Item>* slots, std::vector<std::size_t>::const_iterator at)
+            : m_Slots(slots), m_At(at) {}
+        const Item& operator*() const { return (*m_Slots)[*m_At]; }
+        const Item* operator->() const { return &(*m_Slots)[*m_At]; }
+        Iterator& operator++() {
+            ++m_At;
+            return *this;
         }
-        m_Index.emplace(key, m_Items.size());
-        m_Items.emplace_back(key, std::move(value));
+        bool operator==(const Iterator& o) const { return m_At == o.m_At; }
+
+    private:
+        const std::deque<Item>* m_Slots;
+        std::vector<std::size_t>::const_iterator m_At;
+    };
+
+    // The key's slot, held from now on; what it held before is to be overwritten.
+    Held& Slot(const std::string& key) {
+        std::size_t i;
+        if (const auto it = m_Index.find(key); it != m_Index.end()) {
+            i = it->second;
+        } else {
+            i = m_Slots.size();
+            m_Slots.emplace_back(key, Held{});
+            m_Stamps.push_back(0);
+            m_Index.emplace(key, i);
+        }
+        if (m_Stamps[i] != m_Generation) {
+            m_Stamps[i] = m_Generation;
+            m_Order.push_back(i);
+        }
+        return m_Slots[i].second;
     }
+    // Copied, not moved, so that the slot's strings keep their room.
+    void Put(const std::string& key, const Held& value) { Slot(key) = value; }
     const Held* Find(const std::string& key) const {
-        if (m_Items.empty()) return nullptr;
-        auto it = m_Index.find(key);
-        return it == m_Index.end() ? nullptr : &m_Items[it->second].second;
+        if (m_Order.empty()) return nullptr;
+        const auto it = m_Index.find(key);
+        if (it == m_Index.end() || m_Stamps[it->second] != m_Generation) return nullptr;
+        return &m_Slots[it->second].second;
     }
-    bool empty() const { return m_Items.empty(); }
-    std::size_t size() const { return m_Items.size(); }
+    bool empty() const { return m_Order.empty(); }
+    std::size_t size() const { return m_Order.size(); }
     void clear() {
-        m_Items.clear();
-        m_Index.clear();
+        if (m_Order.empty()) return;
+        m_Order.clear();
+        ++m_Generation;
     }
-    auto begin() const { return m_Items.begin(); }
-    auto end() const { return m_Items.end(); }
+    Iterator begin() const { return {&m_Slots, m_Order.begin()}; }
+    Iterator end() const { return {&m_Slots, m_Order.end()}; }
 
 private:
-    std::vector<std::pair<std::string, Held>> m_Items;
+    std::deque<Item> m_Slots;
+    std::vector<uint64_t> m_Stamps;  // a slot is held while its stamp is the generation
+    std::vector<std::size_t> m_Order;
     std::unordered_map<std::string, std::size_t> m_Index;
+    uint64_t m_Generation = 1;
 };
 
 // Reads the row's value when it is of the wanted kind; false otherwise (another kind, or a
@@ -334,6 +374,7 @@ struct PreferencesStore::Impl {
     // end, with anything held.
     HeldValues group;
     bool groupCleared = false;
+    std::vector<const std::string*> wroteKeys;  // WriteHeld's, kept for its room
     int atomicDepth = 0;
     std::set<int> loggedFailures;  // extended result codes already logged
     bool loggedRecovery = false;
@@ -635,17 +676,24 @@ struct PreferencesStore::Impl {
                 return;
             }
         }
-        Held h;
+        // Written into the slot in place, so that a key held before costs no allocation.
+        const bool grouped = rc == SQLITE_OK && atomicDepth > 0;
+        Held& h = (grouped ? group : held).Slot(key);
+        h.erased = false;
+        h.reported = false;
         h.entry.kind = kind;
         h.entry.intValue = i;
         h.entry.floatValue = f;
-        if (text) h.entry.stringValue = *text;
+        if (text)
+            h.entry.stringValue = *text;
+        else
+            h.entry.stringValue.clear();
         if (rc != SQLITE_OK) {  // refused just now: held, and said so, as Write() does
-            held.Put(key, std::move(h));
             Refused(rc, key);
             return;
         }
-        Write(key, std::move(h));
+        // As Write(): an open group waits for its end; otherwise the backlog goes with it.
+        if (!grouped) WriteHeld();
     }
 
     // ---- the write ring ----
@@ -926,7 +974,7 @@ struct PreferencesStore::Impl {
 
     bool WriteHeld() {
         int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        std::string failedKey = held.empty() ? std::string() : held.begin()->first;
+        const std::string* failedKey = held.empty() ? nullptr : &held.begin()->first;
         if (rc == SQLITE_OK && cleared) {
             Use q(delAll);
             rc = sqlite3_step(*q) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
@@ -935,7 +983,7 @@ struct PreferencesStore::Impl {
             const int step = Step(it->first, it->second);
             if (step != SQLITE_DONE) {
                 rc = step;
-                failedKey = it->first;
+                failedKey = &it->first;
             }
         }
         // Held values include whatever a refused copy of the ring left (DrainRing ran before
@@ -947,13 +995,17 @@ struct PreferencesStore::Impl {
             const std::string reason = Reason(db, rc);
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            Refused(rc, failedKey.empty() ? "every key" : failedKey, reason);
+            Refused(rc, failedKey ? *failedKey : std::string("every key"), reason);
             return false;
         }
         const bool wasCleared = cleared;
-        std::vector<std::string> keys;
+        // The keys stay where they are (HeldValues keeps its slots); the list keeps its room
+        // unless an observer's own write comes back here while it is being read.
+        std::vector<const std::string*> keys;
+        keys.swap(wroteKeys);
+        keys.clear();
         for (const auto& [key, value] : held)
-            if (!value.reported) keys.push_back(key);
+            if (!value.reported) keys.push_back(&key);
         held.clear();
         cleared = false;
         if (refusing && !loggedRecovery) {
@@ -963,7 +1015,8 @@ struct PreferencesStore::Impl {
         }
         refusing = false;
         if (wasCleared) Wrote(std::string());
-        for (const auto& key : keys) Wrote(key);
+        for (const std::string* key : keys) Wrote(*key);
+        if (keys.capacity() > wroteKeys.capacity()) keys.swap(wroteKeys);
         return true;
     }
 
@@ -1386,7 +1439,7 @@ std::vector<PreferencesStore::Entry> PreferencesStore::Entries() const {
     return entries;
 }
 
-void PreferencesStore::WriteAtomically(const std::function<void()>& writes) {
+void PreferencesStore::WriteAtomically(FunctionRef<void()> writes) {
     probe::Scope prefs(probe::Part::Prefs);
     Impl& s = *m_Impl;
     if (s.atomicDepth > 0) {

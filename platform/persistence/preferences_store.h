@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/function_ref.h"
+
 namespace engine {
 
 // Thrown when the store cannot be opened or read, or when a read-only store is written. The
@@ -110,7 +112,7 @@ public:
     // throws, everything it wrote is rolled back and the exception propagates. The writes go
     // to the database together when `writes` returns; refused, they are held together (see
     // above) and still land whole or not at all.
-    void WriteAtomically(const std::function<void()>& writes);
+    void WriteAtomically(FunctionRef<void()> writes);
 
     // Every entry, ordered by key.
     std::vector<Entry> Entries() const;
