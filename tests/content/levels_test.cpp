@@ -19,9 +19,14 @@
 #include "platform/core/resources.h"
 #include "platform/persistence/persistence.h"
 #include "platform/persistence/preferences_store.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/ui/ui.h"
 #include "progression/GameManager.h"
 #include "tests/support/fixture.h"
 #include "tests/support/game_run.h"
+#include "ui/level/GameUI.h"
+#include "ui/level/TowerLevelU.h"
 
 using namespace TowerDefense;
 using Level::LevelState;
@@ -161,6 +166,42 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
         3.0));
     EXPECT_EQ(Level::LevelManager::instance->waveManager->m_CurrentIndex, 50);
     EXPECT_EQ(Level::LevelManager::instance->waveManager->waves[0]->levelWaveData.id, 50);
+}
+
+// A bench tower's level is all that tells it from another of its kind, so its label must not
+// sit under the purchase panel that covers the bottom of the field.
+TEST_F(LevelsTest, EveryAreasLevelLabelStaysClearOfThePurchasePanel) {
+    engine::Screen::SetSize(540, 960);
+    engine::Prefs().SetInt("m_level", 3);
+    engine->LoadScene("SampleScene");
+    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level1"; }, 2.5));
+    RunSeconds(3);  // the camera settles after the intro
+    engine::Entity* console = engine->Find("Console");
+    ASSERT_TRUE(console);
+    const engine::UiBox panel = console->GetComponent<engine::UiRect>()->screenBox();
+    ASSERT_GT(panel.height, 0);
+    // The label's text reaches about half its height either side of its point.
+    const engine::UiBox covered{panel.x, panel.y - 10, panel.width, panel.height + 20};
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_TRUE(camera);
+    const UI::GameUI* ui = UI::GameUI::instance.get();
+    ASSERT_TRUE(ui);
+    ASSERT_EQ(ui->mTowerLevelUList.size(), ui->m_PlacementAreaList.size());
+    int benchLabels = 0;
+    for (size_t i = 0; i < ui->mTowerLevelUList.size(); ++i) {
+        SCOPED_TRACE(i);
+        const UI::TowerLevelU* label = ui->mTowerLevelUList[i].get();
+        ASSERT_TRUE(label);
+        const glm::vec3 at = camera->WorldToScreenPoint(label->transform().position());
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.y, 960);
+        EXPECT_FALSE(covered.Contains({at.x, at.y})) << at.x << ", " << at.y;
+        using Towers::Placement::TowePlacementStatus;
+        const TowePlacementStatus status = ui->m_PlacementAreaList[i]->GetTowePlacementStatus();
+        if (status == TowePlacementStatus::ready || status == TowePlacementStatus::Close)
+            ++benchLabels;
+    }
+    EXPECT_EQ(benchLabels, 10);
 }
 
 TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {

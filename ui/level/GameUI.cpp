@@ -95,8 +95,10 @@ void GameUI::ScanPlacementAreas() {
         IPlacementArea* area = nullptr;
         for (const auto& c : child.components())
             if ((area = dynamic_cast<IPlacementArea*>(c.get()))) break;
+        bool benchRow = false;
         if (area) {
             const TowePlacementStatus status = area->GetTowePlacementStatus();
+            benchRow = status != TowePlacementStatus::normal;
             if (status == TowePlacementStatus::ready || status == TowePlacementStatus::Close) {
                 m_PlacementReadyAreaList.emplace_back(area);
                 m_PlacementPostList.emplace_back(area);
@@ -114,7 +116,8 @@ void GameUI::ScanPlacementAreas() {
         TowerLevelU* label = nullptr;
         if (mTowerLevelUi) {
             engine::Entity* e = eng.Instantiate(*mTowerLevelUi);
-            e->transform().SetPosition(child.transform().position() + levelLabelOffset);
+            e->transform().SetPosition(child.transform().position() +
+                                       (benchRow ? benchLabelOffset : levelLabelOffset));
             label = e->GetComponent<TowerLevelU>();
             e->SetActive(false);
         }

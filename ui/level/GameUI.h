@@ -60,6 +60,9 @@ public:
     // Made once per placement area, above it, hidden until a tower stands there.
     const engine::Template* mTowerLevelUi = nullptr;
     glm::vec3 levelLabelOffset{0.0f, 0.2f, -2.3f};  // in front of the slot, facing the camera
+    // The bench row is the bottom of the field, which the purchase panel covers: a bench
+    // slot's label goes behind the slot instead, where it stays in sight.
+    glm::vec3 benchLabelOffset{0.0f, 0.2f, 2.3f};
     // The parent whose children are the level's placement areas, in order.
     engine::Ref<engine::Entity> PlacementAreas;
     engine::Ref<LoadScene> m_LoadScene;
