@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
         engine::OpenPersistence(options.dataDir.empty() ? engine::DefaultDataDirectory()
                                                         : std::filesystem::path(options.dataDir),
                                 store);
-        if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
+        // The reset comes first: a level asked for with it is set on the fresh profile.
         if (options.resetProfile) app::ResetProfile();
+        if (options.startLevel) engine::Prefs().SetInt("m_level", *options.startLevel);
         if (options.printProfile) {
             const int printed = app::PrintProfile(std::cout);
             engine::ClosePersistence();

@@ -61,6 +61,10 @@ TEST(ProfileCommandLine, KeepsResetsAndPrintsTheProfile) {
     EXPECT_EQ(reset["preferences"]["m_level"], 0);
     EXPECT_EQ(reset["preferences"]["mJobLevel"], 7);
     EXPECT_EQ(reset["preferences"]["masonry"], 40);
+    // Asked for together, the level is set on the fresh profile, not wiped with the old one.
+    const nlohmann::json resetAt = Profile(dataDir, "--reset-profile --start-level 12");
+    EXPECT_EQ(resetAt["preferences"]["m_level"], 12);
+    EXPECT_EQ(resetAt["preferences"]["m_GoldCoin"], 16);
 
     // Neither the device identifier nor the save key is ever shown.
     const std::string keyHex = mergetd::test::Hex(key);
