@@ -261,6 +261,9 @@ public:
 void BuildEndGameScene(bool win) {
     LevelCoreConfig config;
     config.introSeconds = 0;
+    // Without an intro the profile loads before the purse exists and cannot hand it the saved
+    // gold; the purse writes itself into the profile, so it starts from that gold instead.
+    config.startingCurrency = GameManager::SavedGoldCoin();
     BuildLevelCore(config);
     Entity* layer = Layer("EndGame", 190);
     auto* screen = layer->AddComponent<EndGameScreen>();

@@ -67,6 +67,11 @@ const TowerDefense::Agents::AgentConfiguration* GameManager::GetAgentConfigurati
     return nullptr;
 }
 
+int GameManager::SavedGoldCoin() {
+    const int gold = engine::Prefs().GetInt("m_GoldCoin", 16);
+    return gold < 0 ? 16 : gold;
+}
+
 void GameManager::LoadGameData() {
     engine::PreferencesStore& prefs = engine::Prefs();
     auto atLeastZero = [&](const char* key, int& field) {
@@ -78,8 +83,7 @@ void GameManager::LoadGameData() {
     m_level = prefs.GetInt("m_level", 0);
     if (m_level < 0) m_level = 0;
     engine::Log::Info("加载关卡=" + std::to_string(m_level));
-    m_GoldCoin = prefs.GetInt("m_GoldCoin", 16);
-    if (m_GoldCoin < 0) m_GoldCoin = 16;
+    m_GoldCoin = SavedGoldCoin();
     if (LevelManager::instanceExists() && LevelManager::instance->currency)
         LevelManager::instance->currency->SetCurrency(m_GoldCoin);
     atLeastZero("m_UrbanMaterials", m_UrbanMaterials);

@@ -111,6 +111,8 @@ public:
 
     // --- loading ---
     void LoadGameData();
+    // The gold the store holds for the purse to start from (a missing or negative value: 16).
+    static int SavedGoldCoin();
     void LoadAgentConfiguration();
     // Null (and an error logged) for a name no configuration carries.
     const TowerDefense::Agents::AgentConfiguration* GetAgentConfiguration(

@@ -74,6 +74,23 @@ TEST(ProfileCommandLine, KeepsResetsAndPrintsTheProfile) {
     }
 }
 
+// The result screens opened by name play on the profile in --data-dir: their purse starts
+// from the saved gold, which it writes back on every change, instead of wiping it.
+TEST(ProfileCommandLine, TheResultScreensKeepTheSavedGold) {
+    mergetd::test::TempDir dir;
+    const std::string dataDir = dir.path().string();
+    ASSERT_EQ(RunGame("--headless --seconds 8 --data-dir " + dataDir).status, 0);
+    const int gold = Profile(dataDir)["preferences"]["m_GoldCoin"];
+    ASSERT_GT(gold, 16);
+    for (const char* scene : {"EndGameWin", "EndGameLose"}) {
+        SCOPED_TRACE(scene);
+        const Result r =
+            RunGame(std::string("--headless --seconds 3 --scene ") + scene + " --data-dir " + dataDir);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_GE(Profile(dataDir)["preferences"]["m_GoldCoin"].get<int>(), gold);
+    }
+}
+
 TEST(ProfileCommandLine, AnUnreadableSaveIsReportedByPrintAndLeftAlone) {
     mergetd::test::TempDir dir;
     const auto save = dir.path() / "save";
