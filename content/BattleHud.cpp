@@ -156,7 +156,8 @@ void BuildPauseMenu(Entity& layer, PauseMenu& menu) {
     auto* canvas = layer.GetComponent<engine::Canvas>();
     Image* dim = AddImage(layer, "PauseDim", {0.5f, 0.5f}, {0, 0}, {1080, 1920}, Color{0, 0, 0, 0.6f});
     dim->rectTransform()->Stretch();
-    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 60}, {820, 880}, Theme::kPanelLight, "panel");
+    // Tall enough for all five buttons while a first press shows its confirm button.
+    Image* panel = AddImage(dim->entity(), "PausePanel", {0.5f, 0.5f}, {0, 0}, {820, 1000}, Theme::kPanelLight, "panel");
     Entity& p = panel->entity();
     // A faint plain band behind the title; the pause menu dims it further while it is disabled.
     Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 0.06f});

@@ -404,4 +404,38 @@ TEST_F(MenusTest, TheGoalOverlayWaitsForTheGuidesHintCards) {
     EXPECT_FALSE(goal->shown());
 }
 
+// Either first press of a two-step button shows its confirm button: the five buttons then
+// still fit on the pause panel.
+TEST_F(MenusTest, ThePauseMenusButtonsStayOnItsPanelWhileAConfirmIsShown) {
+    content::RegisterPresentation();
+    Prefs().SetInt("m_level", 3);
+    LoadWithProfile([&] { content::BuildBattleHud(); });
+    auto* menu = engine->FindObjectOfType<PauseMenu>();
+    ASSERT_NE(menu, nullptr);
+    menu->OpenPauseMenu();
+    RunFrames(1);
+    Entity* panel = engine->Find("PausePanel");
+    Entity* buttons = engine->Find("PauseButtons");
+    ASSERT_TRUE(panel && buttons);
+    // As in a level of the game, whose list has the scene, level selection is offered; and
+    // what the first press of each two-step button shows (the press needs that list's item).
+    menu->levelSelectButton->entity().SetActive(true);
+    for (Button* confirm : {menu->restartConfirmButton.get(), menu->levelSelectConfirmButton.get()}) {
+        ASSERT_NE(confirm, nullptr);
+        confirm->entity().SetActive(true);
+        ui().EnsureLayout();
+        const UiBox box = panel->GetComponent<UiRect>()->screenBox();
+        int shown = 0;
+        for (const auto& child : buttons->children()) {
+            if (!child->activeSelf()) continue;
+            ++shown;
+            const UiBox b = child->GetComponent<UiRect>()->screenBox();
+            SCOPED_TRACE(child->name);
+            EXPECT_GE(b.y, box.y);
+            EXPECT_LE(b.y + b.height, box.y + box.height);
+        }
+        EXPECT_EQ(shown, 5);
+        confirm->entity().SetActive(false);
+    }
+}
 }  // namespace
