@@ -10,6 +10,7 @@
 #include "tests/support/tower_field.h"
 #include "towers/TowerLibrary.h"
 #include "ui/common/Widgets.h"
+#include "ui/meta/TowerScreens.h"
 
 using namespace TowerDefense;
 using State = UI::GameUI::State;
@@ -148,6 +149,21 @@ TEST_F(BuildFlowInputTest, EscapeClosesTheDialogShownLastBeforeItPauses) {
     EXPECT_FALSE(engine->paused());
     Key(engine::Key::Escape);
     EXPECT_EQ(field.ui->state(), State::Paused);
+}
+
+// The tower hub is such a dialog too: Escape closes it instead of opening the pause menu
+// over it.
+TEST_F(BuildFlowInputTest, EscapeClosesTheTowerHubRatherThanPausingOverIt) {
+    in().PushMouseMove({270, 480});
+    RunFrames(1);
+    auto* hub = engine->CreateEntity("Hub")->AddComponent<TowerDefense::UI::newTowerUI>();
+    RunFrames(1);
+    EXPECT_EQ(TowerDefense::UI::Modal::Topmost(), hub);
+    EXPECT_TRUE(engine->paused());
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(hub->isShown());
+    EXPECT_EQ(field.ui->state(), State::Normal);
+    EXPECT_FALSE(engine->paused());
 }
 
 TEST_F(BuildFlowInputTest, EscapeCancelsABuildAndPausesFromNormal) {

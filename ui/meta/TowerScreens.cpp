@@ -125,7 +125,9 @@ void newTowerUI::OnBeforeFirstTick() {
 }
 
 void newTowerUI::OnActivate() {
-    // Opened by its entity being switched on: hold the pause and take part like any dialog.
+    // Opened by its entity being switched on: hold the pause and take part like any dialog,
+    // among the shown ones too, so that Escape closes it rather than pausing over it.
+    Modal::OnActivate();
     Show();
     m_Subs.clear();
     if (GameUI* ui = BuildFlow()) {
