@@ -162,6 +162,7 @@ void BuildPauseMenu(Entity& layer, PauseMenu& menu) {
     // A faint plain band behind the title; the pause menu dims it further while it is disabled.
     Image* top = AddImage(p, "PauseTop", kTop, {0, -20}, {780, 200}, Color{1, 1, 1, 0.06f});
     menu.topPanel = top;
+    menu.topPanelColor = top->color;
     menu.topPanelDisabledColor = Color{1, 1, 1, 0.02f};
     menu.titleText = Text(top->entity(), "PauseTitle", kTop, {0, -20}, {740, 90}, "", 64);
     menu.descriptionText = Text(top->entity(), "PauseDescription", kTop, {0, -110}, {740, 70}, "", 38, Theme::kMuted);

@@ -438,4 +438,27 @@ TEST_F(MenusTest, ThePauseMenusButtonsStayOnItsPanelWhileAConfirmIsShown) {
         confirm->entity().SetActive(false);
     }
 }
+// The title band keeps its own faint colour through every close and withdrawn press: made
+// opaque, it hid the white title of the next pause.
+TEST_F(MenusTest, ThePauseMenusTitleBandComesBackInItsOwnColour) {
+    content::RegisterPresentation();
+    Prefs().SetInt("m_level", 3);
+    LoadWithProfile([&] { content::BuildBattleHud(); });
+    auto* menu = engine->FindObjectOfType<PauseMenu>();
+    ASSERT_NE(menu, nullptr);
+    Image* band = menu->topPanel.get();
+    ASSERT_NE(band, nullptr);
+    const Color own = band->color;
+    ASSERT_LT(own.a, 0.5f);
+    menu->OpenPauseMenu();
+    menu->RestartPressed();
+    EXPECT_EQ(band->color.a, menu->topPanelDisabledColor.a);
+    menu->RestartPressed();  // withdrawn
+    EXPECT_EQ(band->color.a, own.a);
+    menu->LevelSelectPressed();
+    menu->ClosePauseMenu();
+    EXPECT_EQ(band->color.a, own.a);
+    EXPECT_EQ(band->color.r, own.r);
+}
+
 }  // namespace

@@ -111,7 +111,7 @@ void PauseMenu::ClosePauseMenu() {
     ShowButton(restartConfirmButton.get(), false);
     SetInteractable(levelSelectButton.get(), true);
     SetInteractable(restartButton.get(), true);
-    if (engine::Image* p = topPanel.get()) p->color = engine::Color{1, 1, 1, 1};
+    if (engine::Image* p = topPanel.get()) p->color = topPanelColor;
     m_State = State::Closed;
 }
 
@@ -119,7 +119,7 @@ void PauseMenu::LevelSelectPressed() {
     const bool first = m_State == State::Open;
     SetInteractable(restartButton.get(), !first);
     if (engine::Image* p = topPanel.get())
-        p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
+        p->color = first ? topPanelDisabledColor : topPanelColor;
     ShowButton(levelSelectConfirmButton.get(), first);
     m_State = first ? State::LevelSelectPressed : State::Open;
 }
@@ -128,7 +128,7 @@ void PauseMenu::RestartPressed() {
     const bool first = m_State == State::Open;
     SetInteractable(levelSelectButton.get(), !first);
     if (engine::Image* p = topPanel.get())
-        p->color = first ? topPanelDisabledColor : engine::Color{1, 1, 1, 1};
+        p->color = first ? topPanelDisabledColor : topPanelColor;
     ShowButton(restartConfirmButton.get(), first);
     m_State = first ? State::RestartPressed : State::Open;
 }

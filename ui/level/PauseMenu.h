@@ -26,6 +26,9 @@ public:
     engine::Ref<engine::Button> resumeButton, settingsButton, pauseButton;
     engine::Ref<engine::Image> topPanel;
     engine::Color topPanelDisabledColor{1, 1, 1, 1};
+    // The band's colour while both buttons are usable, given back after a press is withdrawn
+    // and on closing.
+    engine::Color topPanelColor{1, 1, 1, 1};
     engine::Ref<setUi> settings;
     // Where "选择关卡" leads once confirmed; the button hides when no such scene exists.
     std::string levelSelectScene = "LevelSelect";
