@@ -280,6 +280,24 @@ void RegisterMainScreenSprites() {
     engine::Sprites::Register(ring);
 }
 
+namespace {
+
+// A video button tapped before a video has loaded says so: over every dialog (the shop and
+// the reward list have such buttons too), taking no pointer, gone again by itself.
+void BuildVideoNotice() {
+    Example* ads = Example::instance.get();
+    if (!ads) return;
+    Entity* layer = engine::UiBuild::Canvas("VideoNoticeCanvas", 300);
+    layer->AddComponent<engine::UiGroup>()->blocksPointer = false;
+    Entity* box = Panel(*layer, "VideoNotice", {0.5f, 0.5f}, {0, -320}, {680, 120});
+    box->GetComponent<engine::Image>()->raycastTarget = false;
+    ads->notice = Text(*box, "Text", {0.5f, 0.5f}, {0, 0}, {660, 100}, "", 42);
+    ads->noticeBox = box;
+    box->SetActive(false);
+}
+
+}  // namespace
+
 void BuildMainScreen() {
     // Headless runs draw nothing but still lay the screen out with its sprites.
     RegisterPresentation();
@@ -310,6 +328,7 @@ void BuildMainScreen() {
     const MetaScreens dialogs = BuildMetaScreens();
     main->m_ShopUI = &dialogs.shop->entity();
     main->m_SetMenuUi = &dialogs.setMenu->entity();
+    BuildVideoNotice();
 }
 
 void EnableGuide(bool enabled) {

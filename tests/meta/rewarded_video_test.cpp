@@ -71,13 +71,23 @@ TEST_F(RewardedVideoTest, AWatchedVideoGrantsOnceAndASkippedOneNothing) {
 }
 
 TEST_F(RewardedVideoTest, ShowingWithoutAVideoGrantsNothingAndDoesNotPause) {
+    // The player is told, for a moment: the tap must not seem to do nothing.
+    engine::Entity* box = engine->CreateEntity("Notice");
+    ads->notice = box->AddComponent<engine::Label>();
+    ads->noticeBox = box;
+    box->SetActive(false);
     ads->DisposeAds();
     EXPECT_FALSE(Example::GatedReward("ActivationProfit"));
     EXPECT_TRUE(log->Contains("请先加载广告"));
+    EXPECT_TRUE(box->activeSelf());
+    EXPECT_EQ(ads->notice->text, "视频还没有准备好，请稍后再试");
     EXPECT_FALSE(VideoRewardJournal::OpenEntry().has_value());
     RunFrames(5);
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
     EXPECT_EQ(profile->ProfitTime, 0);
+    RunSeconds(ads->noticeSeconds);
+    EXPECT_FALSE(box->activeSelf());
+    EXPECT_FALSE(ads->noticeShown());
 }
 
 TEST_F(RewardedVideoTest, AdvertsOffGrantAtOnce) {

@@ -199,10 +199,15 @@ TEST_F(ShopTest, AFreeBoxFromASkippedVideoGrantsNothingAndAWatchedOneExactlyOnce
 
 TEST_F(ShopTest, ABoxWithoutAVideoSaysSoAndGrantsNothing) {
     ShopUI& shop = OpenShop();
+    engine::Entity* general = engine->CreateEntity("VideoNotice");
+    ads->notice = general->AddComponent<engine::Label>();
+    ads->noticeBox = general;
+    general->SetActive(false);
     ads->DisposeAds();
     const int gems = profile->masonry;
     shop.masonryBox();
     EXPECT_EQ(Label(shop.m_Notice), "视频还没有准备好，请稍后再试");
+    EXPECT_FALSE(general->activeSelf());  // said once, in the shop's own place
     RunFrames(5);
     EXPECT_EQ(profile->masonry, gems);
     EXPECT_EQ(engine::Time::timeScale(), 0.0f);

@@ -29,6 +29,10 @@ void Example::OnBeforeFirstTick() {
 // Retries run on unscaled time: a paused game (or one with no frames of game time) must
 // still get its video, and a failing provider is asked less and less often.
 void Example::OnTick() {
+    if (m_NoticeLeft > 0) {
+        m_NoticeLeft -= engine::Time::unscaledDeltaTime();
+        if (m_NoticeLeft <= 0) HideNotice();
+    }
     if (m_RetryIn < 0) return;
     m_RetryIn -= engine::Time::unscaledDeltaTime();
     if (m_RetryIn <= 0) {
@@ -43,6 +47,21 @@ void Example::Status(const std::string& text, bool error) {
     else
         engine::Log::Info("[AD] " + text);
     if (auto* label = information.get()) label->text = text;
+}
+
+void Example::Notice(const std::string& text) {
+    engine::Label* l = notice.get();
+    if (!l) return;
+    l->text = text;
+    (noticeBox ? noticeBox.get() : &l->entity())->SetActive(true);
+    l->entity().SetActive(true);
+    m_NoticeLeft = noticeSeconds;
+}
+
+void Example::HideNotice() {
+    m_NoticeLeft = 0;
+    if (engine::Entity* box = noticeBox ? noticeBox.get() : notice ? &notice->entity() : nullptr)
+        box->SetActive(false);
 }
 
 void Example::LoadRewardAd() {
@@ -169,6 +188,7 @@ bool Example::GatedReward(const std::string& grant, std::function<void()> after)
     }
     if (!ads->rewardAd || ads->m_Showing) {
         ads->Status("请先加载广告", true);
+        if (!ads->rewardAd) ads->Notice("视频还没有准备好，请稍后再试");
         return false;
     }
     VideoRewardJournal::Open(grant);

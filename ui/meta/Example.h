@@ -22,6 +22,11 @@ public:
     std::function<void(bool)> m_RewardAction;
     std::shared_ptr<engine::RewardedVideo> rewardAd;
     engine::Ref<engine::Label> information;  // status line, may be absent
+    // What the player reads when a video button is tapped before a video has loaded: without
+    // it the tap seems to do nothing. Its entity is shown for noticeSeconds of real time.
+    engine::Ref<engine::Label> notice;
+    engine::Ref<engine::Entity> noticeBox;  // shown with it; the label's own entity when empty
+    float noticeSeconds = 2.5f;
     std::string placementId = "mergetd-rewarded";
     // Retry after a failed load: first wait, growth and cap, in unscaled seconds.
     float retryFirst = 2.0f, retryFactor = 2.0f, retryCap = 60.0f;
@@ -45,9 +50,13 @@ public:
     bool loading() const { return m_Loading; }
     int loadFailures() const { return m_Failures; }
     bool showing() const { return m_Showing; }
+    bool noticeShown() const { return m_NoticeLeft > 0; }
+    // For a screen that tells the player in its own place.
+    void HideNotice();
 
 private:
     void Status(const std::string& text, bool error = false);
+    void Notice(const std::string& text);
     void OnLoadError(int code, const std::string& message);
     void OnLoaded(std::shared_ptr<engine::RewardedVideo> video);
     void OnShown();
@@ -57,6 +66,7 @@ private:
     bool m_Showing = false;
     int m_Failures = 0;
     float m_RetryIn = -1;  // unscaled seconds until the next load, -1 none
+    float m_NoticeLeft = 0;  // unscaled seconds the notice still shows
     float m_NextDelay = 0;
     engine::PauseToken m_Pause;
     // Answers for callbacks of a video that outlive this component.
