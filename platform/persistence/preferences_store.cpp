@@ -290,10 +290,20 @@ public:
         m_Order.clear();
         ++m_Generation;
     }
+    // Keys without end (a tower's record is named by its id) pass through here only while the
+    // database refuses writes; past a few hundred, the room goes back to the heap. Only when
+    // nothing is held and no key handed out is still in use.
+    void Trim() {
+        if (!m_Order.empty() || m_Slots.size() <= kKeptSlots) return;
+        m_Slots.clear();
+        m_Stamps.clear();
+        m_Index.clear();
+    }
     Iterator begin() const { return {&m_Slots, m_Order.begin()}; }
     Iterator end() const { return {&m_Slots, m_Order.end()}; }
 
 private:
+    static constexpr std::size_t kKeptSlots = 256;
     std::deque<Item> m_Slots;
     std::vector<uint64_t> m_Stamps;  // a slot is held while its stamp is the generation
     std::vector<std::size_t> m_Order;
@@ -963,6 +973,7 @@ struct PreferencesStore::Impl {
         }
         for (const auto& [key, value] : group) held.Put(key, value);
         group.clear();
+        group.Trim();
         groupCleared = false;
         if (Backlog()) WriteHeld();
     }
@@ -999,13 +1010,10 @@ struct PreferencesStore::Impl {
             return false;
         }
         const bool wasCleared = cleared;
-        // The keys stay where they are (HeldValues keeps its slots); the list keeps its room
-        // unless an observer's own write comes back here while it is being read.
-        std::vector<const std::string*> keys;
-        keys.swap(wroteKeys);
-        keys.clear();
+        // The keys stay where they are (HeldValues keeps its slots until Trim below).
+        wroteKeys.clear();
         for (const auto& [key, value] : held)
-            if (!value.reported) keys.push_back(&key);
+            if (!value.reported) wroteKeys.push_back(&key);
         held.clear();
         cleared = false;
         if (refusing && !loggedRecovery) {
@@ -1015,8 +1023,8 @@ struct PreferencesStore::Impl {
         }
         refusing = false;
         if (wasCleared) Wrote(std::string());
-        for (const std::string* key : keys) Wrote(*key);
-        if (keys.capacity() > wroteKeys.capacity()) keys.swap(wroteKeys);
+        for (const std::string* key : wroteKeys) Wrote(*key);
+        held.Trim();
         return true;
     }
 

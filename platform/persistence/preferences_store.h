@@ -121,6 +121,7 @@ public:
 
     // Called with the key after every write that reached the store (a set or a deletion;
     // DeleteAll reports an empty key). Null removes it. Tools and tests follow writes with it.
+    // It is called with the store's commit still under way: it must not write to the store.
     void SetWriteObserver(std::function<void(const std::string& key)> observer);
 
     // Values written (or deleted) that are held in memory because the database refused them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "persistence_fixture.h"
 #include "platform/persistence/preferences_store.h"
@@ -140,6 +141,45 @@ TEST_F(PrefsStoreTest, AnAtomicWriteLandsWholeOrRollsBackWhole) {
     EXPECT_EQ(again.GetString("masonryBoxTime"), "1767225600");
     EXPECT_FALSE(again.HasKey("masonryboxNum"));
     EXPECT_EQ(again.GetInt("after"), 1);
+}
+
+// The store keeps the room of keys it held for the next group; the values must still be each
+// group's own (a key that was a long string, then an int, then deleted), observers hear each
+// key once per commit, and a group of more keys than the store keeps room for lands whole.
+TEST_F(PrefsStoreTest, RepeatedAndLargeAtomicGroupsLandAsWritten) {
+    std::vector<std::string> heard;
+    {
+        PreferencesStore prefs(file());
+        prefs.SetWriteObserver([&](const std::string& key) { heard.push_back(key); });
+        const std::string longText(300, 'x');
+        prefs.WriteAtomically([&] {
+            prefs.SetString("ProfitTimeString", longText);
+            prefs.SetFloat("my_ProfitTime", 1.5f);
+        });
+        prefs.WriteAtomically([&] {
+            prefs.SetInt("ProfitTimeString", 7);  // the same key, another kind, no string
+            prefs.DeleteKey("my_ProfitTime");
+        });
+        EXPECT_EQ(prefs.GetInt("ProfitTimeString"), 7);
+        EXPECT_EQ(prefs.GetString("ProfitTimeString", "none"), "none");
+        EXPECT_FALSE(prefs.HasKey("my_ProfitTime"));
+        for (int round = 0; round < 2; ++round) {
+            heard.clear();
+            prefs.WriteAtomically([&] {
+                for (int i = 0; i < 600; ++i)
+                    prefs.SetString("k" + std::to_string(i), std::to_string(round * 1000 + i));
+            });
+            ASSERT_EQ(heard.size(), 600u);
+            EXPECT_EQ(heard.front(), "k0");
+            EXPECT_EQ(heard.back(), "k599");
+            EXPECT_EQ(prefs.GetString("k599"), std::to_string(round * 1000 + 599));
+        }
+    }
+    PreferencesStore again(file());
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(again.GetString("k" + std::to_string(i)), std::to_string(1000 + i));
+    EXPECT_EQ(again.GetInt("ProfitTimeString"), 7);
+    EXPECT_FALSE(again.HasKey("my_ProfitTime"));
 }
 
 TEST_F(PrefsStoreTest, BackgroundCheckpointsRunAndLoseNothing) {
