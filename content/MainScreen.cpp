@@ -250,8 +250,11 @@ void BuildGuide(ButtonBindings& bindings, Entity& root) {
     holder->GetComponent<engine::UiRect>()->Stretch();
     auto* g = holder->AddComponent<guide>();
     for (int k = 0; k < 13; ++k) {
-        Entity* step =
-            Panel(*holder, "GuideStep" + std::to_string(k), {0.5f, 0.5f}, {0, 380}, {900, 200});
+        // The cards shown over the tower hub and its upgrade screens (7, 8, 10, 11) sit at the
+        // bottom, below the entries they speak of; the others over the field, near the top.
+        const bool overHub = k == 7 || k == 8 || k == 10 || k == 11;
+        Entity* step = Panel(*holder, "GuideStep" + std::to_string(k), {0.5f, 0.5f},
+                             {0, overHub ? -820.0f : 380.0f}, {900, 200});
         Text(*step, "Hint", {0.5f, 0.5f}, {0, 14}, {840, 150}, kSteps[k], 38);
         Text(*step, "Next", {1, 0}, {-110, 26}, {200, 40}, "点击继续", 28, kDim);
         auto* button = step->AddComponent<engine::Button>();

@@ -13,6 +13,7 @@
 #include "agents/Agent.h"
 #include "agents/Node.h"
 #include "content/LevelCore.h"
+#include "content/MainScreen.h"
 #include "level/LevelManager.h"
 #include "level/LevelWaveData.h"
 #include "level/WaveManager.h"
@@ -27,6 +28,9 @@
 #include "tests/support/game_run.h"
 #include "ui/level/GameUI.h"
 #include "ui/level/TowerLevelU.h"
+#include "ui/meta/Example.h"
+#include "ui/meta/MainUI.h"
+#include "ui/meta/TowerScreens.h"
 
 using namespace TowerDefense;
 using Level::LevelState;
@@ -202,6 +206,43 @@ TEST_F(LevelsTest, EveryAreasLevelLabelStaysClearOfThePurchasePanel) {
             ++benchLabels;
     }
     EXPECT_EQ(benchLabels, 10);
+}
+
+// The guide's cards over the tower hub leave its tower entries in sight: the cards that
+// speak of the towers must not lie on them.
+TEST_F(LevelsTest, TheGuidesHubCardsLeaveTheTowerEntriesInSight) {
+    content::EnableGuide(true);
+    engine::Prefs().SetInt("m_level", 3);
+    engine->LoadScene("SampleScene");
+    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level1"; }, 2.5));
+    RunSeconds(3);
+    UI::MainUI* main = UI::MainUI::Find();
+    ASSERT_TRUE(main);
+    main->OpenTowerUI();
+    RunFrames(1);
+    std::vector<engine::UiBox> entries;
+    engine->ForEachEntity([&](engine::Entity& e) {
+        if (e.activeInHierarchy() && e.GetComponent<UI::TowerItem>())
+            entries.push_back(e.GetComponent<engine::UiRect>()->screenBox());
+    });
+    ASSERT_EQ(entries.size(), 7u);  // the city, the jobs and five towers
+    const UI::guide* g = engine->FindObjectOfType<UI::guide>();
+    ASSERT_TRUE(g);
+    for (int k : {7, 8, 10, 11}) {
+        SCOPED_TRACE(k);
+        engine::Entity* card = g->m_guideObjList[static_cast<size_t>(k)].get();
+        ASSERT_TRUE(card);
+        card->SetActive(true);
+        RunFrames(1);
+        const engine::UiBox c = card->GetComponent<engine::UiRect>()->screenBox();
+        for (const engine::UiBox& e : entries) {
+            const bool apart = c.x + c.width <= e.x || e.x + e.width <= c.x ||
+                               c.y + c.height <= e.y || e.y + e.height <= c.y;
+            EXPECT_TRUE(apart) << c.y << " " << e.y;
+        }
+        card->SetActive(false);
+    }
+    content::EnableGuide(false);
 }
 
 TEST(HeadlessLevels, ReportsEachLevelOutcomeAndTheTotals) {
