@@ -18,6 +18,9 @@ constexpr float kFieldOfView = 50.0f;
 constexpr float kAspect = 540.0f / 960.0f;
 constexpr float kFarPitch = 60.0f;   // degrees below the horizon at the furthest zoom
 constexpr float kNearPitch = 42.0f;  // and at the nearest
+// The main screen's bottom bar (MainScreen.cpp's console) covers the lowest 85 of the 960
+// points of that shape.
+constexpr float kConsoleShare = 85.0f / 960.0f;
 }  // namespace
 
 engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {
@@ -55,16 +58,31 @@ engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {
     return e;
 }
 
-void FitLevelCamera(engine::Entity& e, glm::vec2 mapMin, glm::vec2 mapMax) {
+void FitLevelCamera(engine::Entity& e, glm::vec2 mapMin, glm::vec2 mapMax,
+                    std::optional<float> clearOfConsole) {
     auto* rig = e.GetComponent<Core::Camera::CameraRig>();
     auto* initial = e.GetComponent<Core::Camera::CameraInitialState>();
     if (!rig || !initial) return;
+    // Furthest zoom shows the whole width of the map across the narrow side of the screen.
+    const float halfHeightTan = std::tan(glm::radians(kFieldOfView) * 0.5f);
+    const float halfWidthTan = halfHeightTan * kAspect;
+    const float furthest = std::max(30.0f, (mapMax.x - mapMin.x) * 0.5f / halfWidthTan * 1.05f);
+    const float pitch = glm::radians(kFarPitch);
+    if (clearOfConsole) {
+        // There the view's lower edge lies on the map's, and the bar hides the strip of floor
+        // next to it. A wider map is seen from further away, and the strip grows with the
+        // distance: the map reaches further down instead, so that the strip is floor below
+        // what must stay in sight. (A screen row at v, from 0 at the centre to 1 at the
+        // lower edge, looks down at pitch + atan(v tan(fov / 2)).)
+        const float height = furthest * std::sin(pitch);
+        auto ahead = [&](float v) {
+            return height / std::tan(pitch + std::atan(v * halfHeightTan));
+        };
+        const float hidden = ahead(1 - 2 * kConsoleShare) - ahead(1);
+        mapMin.y = std::min(mapMin.y, *clearOfConsole - hidden);
+    }
     const glm::vec2 centre = (mapMin + mapMax) * 0.5f;
     const glm::vec2 size = mapMax - mapMin;
-    // Furthest zoom shows the whole width of the map across the narrow side of the screen.
-    const float halfWidthTan = std::tan(glm::radians(kFieldOfView) * 0.5f) * kAspect;
-    const float furthest = std::max(30.0f, size.x * 0.5f / halfWidthTan * 1.05f);
-    const float pitch = glm::radians(kFarPitch);
     const glm::vec3 look(centre.x, 0, centre.y);
     e.transform().SetPosition(look + glm::vec3(0, std::sin(pitch), -std::cos(pitch)) * furthest);
     e.transform().LookAt(look);

@@ -386,7 +386,10 @@ void BuildLevel(const Layout& layout) {
             mapMin = glm::min(mapMin, glm::vec2(p.x, p.z) - glm::vec2(3.0f));
             mapMax = glm::max(mapMax, glm::vec2(p.x, p.z) + glm::vec2(3.0f));
         }
-        FitLevelCamera(*gameCamera, mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f));
+        // The bench's near edge (its slots are 3 deep), and a little room, stays above the
+        // bottom bar.
+        FitLevelCamera(*gameCamera, mapMin - glm::vec2(6.0f), mapMax + glm::vec2(6.0f),
+                       BenchSlotAt(0).y - 1.9f);
     }
 
     LevelCoreConfig config;

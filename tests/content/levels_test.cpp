@@ -173,39 +173,50 @@ TEST_F(LevelsTest, WinningTheLastLevelOfLevel1OpensLevel2ThroughTheLoadingScreen
 }
 
 // A bench tower's level is all that tells it from another of its kind, so its label must not
-// sit under the purchase panel that covers the bottom of the field.
-TEST_F(LevelsTest, EveryAreasLevelLabelStaysClearOfThePurchasePanel) {
-    engine::Screen::SetSize(540, 960);
-    engine::Prefs().SetInt("m_level", 3);
-    engine->LoadScene("SampleScene");
-    ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "Level1"; }, 2.5));
-    RunSeconds(3);  // the camera settles after the intro
-    engine::Entity* console = engine->Find("Console");
-    ASSERT_TRUE(console);
-    const engine::UiBox panel = console->GetComponent<engine::UiRect>()->screenBox();
-    ASSERT_GT(panel.height, 0);
-    // The label's text reaches about half its height either side of its point.
-    const engine::UiBox covered{panel.x, panel.y - 10, panel.width, panel.height + 20};
-    const engine::Camera* camera = engine::Camera::main();
-    ASSERT_TRUE(camera);
-    const UI::GameUI* ui = UI::GameUI::instance.get();
-    ASSERT_TRUE(ui);
-    ASSERT_EQ(ui->mTowerLevelUList.size(), ui->m_PlacementAreaList.size());
-    int benchLabels = 0;
-    for (size_t i = 0; i < ui->mTowerLevelUList.size(); ++i) {
-        SCOPED_TRACE(i);
-        const UI::TowerLevelU* label = ui->mTowerLevelUList[i].get();
-        ASSERT_TRUE(label);
-        const glm::vec3 at = camera->WorldToScreenPoint(label->transform().position());
-        EXPECT_GE(at.y, 0);
-        EXPECT_LE(at.y, 960);
-        EXPECT_FALSE(covered.Contains({at.x, at.y})) << at.x << ", " << at.y;
-        using Towers::Placement::TowePlacementStatus;
-        const TowePlacementStatus status = ui->m_PlacementAreaList[i]->GetTowePlacementStatus();
-        if (status == TowePlacementStatus::ready || status == TowePlacementStatus::Close)
-            ++benchLabels;
+// sit under the purchase panel that covers the bottom of the field; nor may the bench slots
+// themselves, on the wider second map (seen from further away) as on the first.
+TEST_F(LevelsTest, EveryAreasLevelLabelAndTheBenchStayClearOfThePurchasePanel) {
+    for (const auto& [level, scene] : {std::pair{3, "Level1"}, std::pair{55, "Level2"}}) {
+        SCOPED_TRACE(scene);
+        engine::Screen::SetSize(540, 960);
+        engine::Prefs().SetInt("m_level", level);
+        engine->LoadScene("SampleScene");
+        ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == scene; }, 2.5));
+        RunSeconds(3);  // the camera settles after the intro
+        engine::Entity* console = engine->Find("Console");
+        ASSERT_TRUE(console);
+        const engine::UiBox panel = console->GetComponent<engine::UiRect>()->screenBox();
+        ASSERT_GT(panel.height, 0);
+        // The label's text reaches about half its height either side of its point.
+        const engine::UiBox covered{panel.x, panel.y - 10, panel.width, panel.height + 20};
+        const engine::Camera* camera = engine::Camera::main();
+        ASSERT_TRUE(camera);
+        const UI::GameUI* ui = UI::GameUI::instance.get();
+        ASSERT_TRUE(ui);
+        ASSERT_EQ(ui->mTowerLevelUList.size(), ui->m_PlacementAreaList.size());
+        int benchLabels = 0;
+        for (size_t i = 0; i < ui->mTowerLevelUList.size(); ++i) {
+            SCOPED_TRACE(i);
+            const UI::TowerLevelU* label = ui->mTowerLevelUList[i].get();
+            ASSERT_TRUE(label);
+            const glm::vec3 at = camera->WorldToScreenPoint(label->transform().position());
+            EXPECT_GE(at.y, 0);
+            EXPECT_LE(at.y, 960);
+            EXPECT_FALSE(covered.Contains({at.x, at.y})) << at.x << ", " << at.y;
+            using Towers::Placement::TowePlacementStatus;
+            const TowePlacementStatus status = ui->m_PlacementAreaList[i]->GetTowePlacementStatus();
+            if (status == TowePlacementStatus::ready || status == TowePlacementStatus::Close) {
+                ++benchLabels;
+                // The slot's near edge (its slots are 3 deep) shows above the panel (screen
+                // points count up from the bottom).
+                const glm::vec3 slot = ui->m_PlacementAreaList[i]->areaTransform().position();
+                const glm::vec3 edge = camera->WorldToScreenPoint(slot - glm::vec3(0, 0, 1.5f));
+                EXPECT_GT(edge.y, panel.y + panel.height)
+                    << "bench slot " << i << " reaches " << edge.y;
+            }
+        }
+        EXPECT_EQ(benchLabels, 10);
     }
-    EXPECT_EQ(benchLabels, 10);
 }
 
 // The guide's cards over the tower hub leave its tower entries in sight: the cards that
