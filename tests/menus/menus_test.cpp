@@ -44,6 +44,13 @@ protected:
         engine->LoadScene("ProfileScene");
         RunFrames(2);
     }
+    // A level's battle interface on the profile; its pause menu (null when there is none).
+    PauseMenu* LoadBattleHud() {
+        content::RegisterPresentation();
+        Prefs().SetInt("m_level", 3);
+        LoadWithProfile([&] { content::BuildBattleHud(); });
+        return engine->FindObjectOfType<PauseMenu>();
+    }
     void PressKey(Key k) {
         input().PushKey(k, true);
         RunFrames(1);
@@ -407,10 +414,7 @@ TEST_F(MenusTest, TheGoalOverlayWaitsForTheGuidesHintCards) {
 // Either first press of a two-step button shows its confirm button: the five buttons then
 // still fit on the pause panel.
 TEST_F(MenusTest, ThePauseMenusButtonsStayOnItsPanelWhileAConfirmIsShown) {
-    content::RegisterPresentation();
-    Prefs().SetInt("m_level", 3);
-    LoadWithProfile([&] { content::BuildBattleHud(); });
-    auto* menu = engine->FindObjectOfType<PauseMenu>();
+    PauseMenu* menu = LoadBattleHud();
     ASSERT_NE(menu, nullptr);
     menu->OpenPauseMenu();
     RunFrames(1);
@@ -438,13 +442,11 @@ TEST_F(MenusTest, ThePauseMenusButtonsStayOnItsPanelWhileAConfirmIsShown) {
         confirm->entity().SetActive(false);
     }
 }
+
 // The title band keeps its own faint colour through every close and withdrawn press: made
 // opaque, it hid the white title of the next pause.
 TEST_F(MenusTest, ThePauseMenusTitleBandComesBackInItsOwnColour) {
-    content::RegisterPresentation();
-    Prefs().SetInt("m_level", 3);
-    LoadWithProfile([&] { content::BuildBattleHud(); });
-    auto* menu = engine->FindObjectOfType<PauseMenu>();
+    PauseMenu* menu = LoadBattleHud();
     ASSERT_NE(menu, nullptr);
     Image* band = menu->topPanel.get();
     ASSERT_NE(band, nullptr);
