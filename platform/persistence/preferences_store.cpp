@@ -15,9 +15,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -236,7 +236,7 @@ struct Held {
 // them, in the order the game wrote them. A key keeps its slot (and its strings' room) after
 // it is written or dropped: the timers' periodic saves hold and write the same few keys again
 // and again inside a battle, and must not allocate each time. Slots live in a deque, so a key
-// handed out stays put while more are added (an observer may write while it is heard).
+// handed out stays put while more are added.
 class HeldValues {
 public:
     using Item = std::pair<std::string, Held>;
