@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/MainScreen.h"
 #include "input/CameraRig.h"
 #include "input/InputController.h"
 #include "input/InputScheme.h"
@@ -18,9 +19,8 @@ constexpr float kFieldOfView = 50.0f;
 constexpr float kAspect = 540.0f / 960.0f;
 constexpr float kFarPitch = 60.0f;   // degrees below the horizon at the furthest zoom
 constexpr float kNearPitch = 42.0f;  // and at the nearest
-// The main screen's bottom bar (MainScreen.cpp's console) covers the lowest 85 of the 960
-// points of that shape.
-constexpr float kConsoleShare = 85.0f / 960.0f;
+// The share of the screen's height the main screen's bottom bar covers from below.
+constexpr float kConsoleShare = (kConsoleBottom + kConsoleHeight) / 1920.0f;
 }  // namespace
 
 engine::Entity* BuildLevelCamera(glm::vec2 mapMin, glm::vec2 mapMax) {

@@ -156,7 +156,8 @@ void BuildBoosts(ButtonBindings& bindings, Entity& root, MainUI& main) {
 // A slim bar under the bench: the field above it, the road down to the home base, stays in
 // sight.
 void BuildConsole(ButtonBindings& bindings, Entity& root, MainUI& main) {
-    Entity* bar = Panel(root, "Console", {0.5f, 0}, {0, 50}, {1040, 120});
+    Entity* bar =
+        Panel(root, "Console", {0.5f, 0}, {0, kConsoleBottom}, {1040, kConsoleHeight});
     auto* console = bar->AddComponent<Console>();
     const glm::vec2 c{0.5f, 0.5f};
     Entity* counter = Rect(*bar, "new_myCoin", c, {-465, 0}, {60, 60});

@@ -5,6 +5,12 @@
 
 namespace content {
 
+// The main screen's bottom bar (gold, city level, the purchase button), in canvas units of the
+// 1080 × 1920 reference: its lower edge above the screen's bottom, and its height. The level
+// camera keeps what must stay in sight above it.
+constexpr float kConsoleBottom = 50.0f;
+constexpr float kConsoleHeight = 120.0f;
+
 // The main screen over the battle (level path, boosts, coins, purchase panel, dialogs, the
 // reward popup and the guide's steps), built into the level scene being built.
 void BuildMainScreen();

@@ -49,19 +49,23 @@ void Example::Status(const std::string& text, bool error) {
     if (auto* label = information.get()) label->text = text;
 }
 
+engine::Entity* Example::NoticeEntity() const {
+    if (engine::Entity* box = noticeBox.get()) return box;
+    engine::Label* l = notice.get();
+    return l ? &l->entity() : nullptr;
+}
+
 void Example::Notice(const std::string& text) {
     engine::Label* l = notice.get();
     if (!l) return;
     l->text = text;
-    (noticeBox ? noticeBox.get() : &l->entity())->SetActive(true);
-    l->entity().SetActive(true);
+    NoticeEntity()->SetActive(true);
     m_NoticeLeft = noticeSeconds;
 }
 
 void Example::HideNotice() {
     m_NoticeLeft = 0;
-    if (engine::Entity* box = noticeBox ? noticeBox.get() : notice ? &notice->entity() : nullptr)
-        box->SetActive(false);
+    if (engine::Entity* e = NoticeEntity()) e->SetActive(false);
 }
 
 void Example::LoadRewardAd() {
@@ -188,7 +192,7 @@ bool Example::GatedReward(const std::string& grant, std::function<void()> after)
     }
     if (!ads->rewardAd || ads->m_Showing) {
         ads->Status("请先加载广告", true);
-        if (!ads->rewardAd) ads->Notice("视频还没有准备好，请稍后再试");
+        if (!ads->rewardAd) ads->Notice(kNoVideoYet);
         return false;
     }
     VideoRewardJournal::Open(grant);

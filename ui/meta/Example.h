@@ -27,6 +27,8 @@ public:
     engine::Ref<engine::Label> notice;
     engine::Ref<engine::Entity> noticeBox;  // shown with it; the label's own entity when empty
     float noticeSeconds = 2.5f;
+    // What a video button says while no video has loaded (the shop says it in its own place).
+    static constexpr const char* kNoVideoYet = "视频还没有准备好，请稍后再试";
     std::string placementId = "mergetd-rewarded";
     // Retry after a failed load: first wait, growth and cap, in unscaled seconds.
     float retryFirst = 2.0f, retryFactor = 2.0f, retryCap = 60.0f;
@@ -57,6 +59,7 @@ public:
 private:
     void Status(const std::string& text, bool error = false);
     void Notice(const std::string& text);
+    engine::Entity* NoticeEntity() const;
     void OnLoadError(int code, const std::string& message);
     void OnLoaded(std::shared_ptr<engine::RewardedVideo> video);
     void OnShown();

@@ -72,7 +72,7 @@ void ShopUI::Gated(const std::string& grant) {
     if (Example::GatedReward(grant)) return;
     // Said here, in the shop's own place, instead of the general notice.
     if (Example* ads = Example::instance.get()) ads->HideNotice();
-    SetNotice("视频还没有准备好，请稍后再试");
+    SetNotice(Example::kNoVideoYet);
     m_NoticeLeft = kNoticeSeconds;
 }
 
